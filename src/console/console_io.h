@@ -1,0 +1,66 @@
+// The console's three edges, as the console services see them: standard output, the display and the keys.
+// The platform layer implements them on a Linux terminal; tests implement them with fakes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class Screen;
+
+// Standard output as a byte stream. Bytes are kept in order and reach the stream at Flush.
+class StandardOutput {
+ public:
+  virtual ~StandardOutput() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  // Sends what was written; called before every wait for a key and at the end.
+  virtual void Flush() = 0;
+};
+
+// The display that shows the screen model. With no console display every call does nothing.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Brings the display up to date with the screen model (only what changed is sent).
+  virtual void Show(const Screen& screen) = 0;
+  // Sounds the console bell (a byte 7 on the display's terminal).
+  virtual void Bell() = 0;
+};
+
+// The PC keys that are not character codes.
+enum class KeyName : uint8_t {
+  kCharacter,  // a character code 0..255 in Key::code (Enter 13, Backspace 8, Esc 27, Tab 9, Ctrl-C 3, ...)
+  kUp, kDown, kLeft, kRight,
+  kHome, kEnd, kPageUp, kPageDown,
+  kInsert, kDelete,
+  kCtrlLeft, kCtrlRight, kCtrlHome, kCtrlEnd, kCtrlPageUp, kCtrlPageDown,
+  kShiftTab,
+  kFunction,          // F1 to F12 unmodified (code: 1..12)
+  kModifiedFunction,  // Shift, Ctrl or Alt with F1 to F12
+  kAltLetter,         // Alt with a letter (code: the letter)
+  kAltDigit,          // Alt with a digit, - or = (code: the character)
+  kCtrlPrintScreen,
+  kCtrl2,
+  kBreak,             // Ctrl-Break
+  kEndOfInput,        // redirected standard input has ended
+  kOther,             // any other key: ignored without a sound
+};
+
+struct Key {
+  KeyName name = KeyName::kCharacter;
+  uint8_t code = 0;
+  bool operator==(const Key&) const = default;
+};
+
+constexpr Key CharacterKey(uint8_t code) { return Key{KeyName::kCharacter, code}; }
+
+// The keyboard, or the bytes of redirected standard input (each byte the key of the same code).
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // True when a key can be taken at once, without waiting.
+  virtual bool KeyWaiting() = 0;
+  // Takes the next key, waiting as long as needed; kEndOfInput when redirected input has ended.
+  virtual Key ReadKey() = 0;
+  // Discards every key typed ahead.
+  virtual void DiscardTypeAhead() = 0;
+};

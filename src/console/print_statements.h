@@ -1,0 +1,51 @@
+// Print statements: the characters of each item, line ends, moves to a column and the formatted
+// number fields, to the screen, a Channel or the PrinterTarget.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+
+#include "console/print_target.h"
+#include "console/text.h"
+
+class Screen;
+
+// The separator after an item: ";" joins, kEnd puts a line end and ends the statement.
+enum class Separator : uint8_t { kJoin, kEnd };
+
+// The characters of an unformatted integer item: sign position, digits, one blank.
+Text IntegerText(int16_t value);
+
+class PrintStatements {
+ public:
+  PrintStatements(Screen& screen, ChannelTargets& channels);
+
+  void PrintToChannel(int16_t channel, std::source_location where = std::source_location::current());
+  void PrintToPrinter(std::source_location where = std::source_location::current());
+  void PrintWithFormat(const Text& format, std::source_location where = std::source_location::current());
+  void TextItem(const Text& text, Separator separator,
+                std::source_location where = std::source_location::current());
+  void IntegerItem(int16_t value, Separator separator,
+                   std::source_location where = std::source_location::current());
+  void RealItem(float value, Separator separator, std::source_location where = std::source_location::current());
+  void MoveToColumn(int16_t column, std::source_location where = std::source_location::current());
+  void EndOutputStatement(std::source_location where = std::source_location::current());
+
+  // Resets the statement in progress (target back to the screen, no format); nothing is output.
+  void Abandon();
+
+ private:
+  PrintTarget& Target();
+  void PutItem(const Text& characters);
+  void PutFormattedNumber(bool negative, const Text& digits);
+  void ScanFormat();
+  void Finish(Separator separator);
+
+  Screen& screen_;
+  ChannelTargets& channels_;
+  PrintTarget* target_ = nullptr;  // nullptr: the screen
+  std::optional<Text> format_;
+  size_t format_position_ = 0;
+  int pending_field_ = 0;  // digit count of the pending field, 0 for none
+};

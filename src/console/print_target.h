@@ -1,0 +1,26 @@
+// A PrintTarget: the screen, a Channel or the PrinterTarget, seen through the four operations print
+// statements use.
+#pragma once
+
+#include <cstdint>
+
+class PrintTarget {
+ public:
+  virtual ~PrintTarget() = default;
+  virtual void PutChar(uint8_t code) = 0;
+  virtual void PutLineEnd() = 0;
+  // 0-based column of the next character.
+  virtual int Column() = 0;
+  // Characters per line; 255 means no limit.
+  virtual int Width() = 0;
+};
+
+// The Channels and the PrinterTarget as print statements select them.
+class ChannelTargets {
+ public:
+  virtual ~ChannelTargets() = default;
+  // The open Channel for a print statement: 52 when not open or outside 1..255, 54 when open for reading.
+  virtual PrintTarget& SelectForPrint(int16_t channel) = 0;
+  // The PrinterTarget of the printer statement.
+  virtual PrintTarget& PrinterTarget() = 0;
+};

@@ -1,0 +1,50 @@
+// The channel table (1 to 255): every open, read, write and close of a file or printer passes through here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <source_location>
+
+#include "console/print_target.h"
+#include "console/text.h"
+
+class PrinterPorts;
+class ChannelRecord;
+
+enum class OpenMode : uint8_t { kInput, kOutput };
+
+class Channels : public ChannelTargets {
+ public:
+  explicit Channels(PrinterPorts& printer);
+  ~Channels() override;
+
+  void OpenChannel(const Text& name, int16_t channel, OpenMode mode,
+                   std::source_location where = std::source_location::current());
+  // Closes the listed channels (numbers not open are passed over); the empty list closes every
+  // Channel and then the PrinterTarget and the printer ports.
+  void CloseChannels(std::initializer_list<int16_t> channels,
+                     std::source_location where = std::source_location::current());
+  void DeleteFile(const Text& name, std::source_location where = std::source_location::current());
+  // -1 at the end of the data, 0 otherwise.
+  int16_t AtEndOfChannel(int16_t channel, std::source_location where = std::source_location::current());
+  void ReadLineFromChannel(int16_t channel, Text& target,
+                           std::source_location where = std::source_location::current());
+
+  PrintTarget& SelectForPrint(int16_t channel) override;
+  PrintTarget& PrinterTarget() override;
+
+  bool IsOpen(int16_t channel) const { return records_.count(channel) != 0; }
+
+ private:
+  PrinterPorts& printer_;
+  std::map<int16_t, std::unique_ptr<ChannelRecord>> records_;
+};
+
+// Sets every entry of a fixed table to zero.
+template <typename T, size_t N>
+void ZeroTable(std::array<T, N>& table) {
+  table.fill(0);
+}

@@ -1,0 +1,30 @@
+// Raising run-time errors, and the call site of the quick-pick logic's last operation.
+#include "errors/run_time_error.h"
+
+#include <string_view>
+
+namespace {
+
+// The place of the last operation the quick-pick logic called: part of the program's error state.
+CallSite last_call_site;
+
+// A fixed 16-bit number for a source file: its base name folded (FNV-1a).
+uint16_t SegmentOf(std::string_view file) {
+  size_t slash = file.find_last_of('/');
+  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
+  return static_cast<uint16_t>(hash ^ (hash >> 16));
+}
+
+}  // namespace
+
+void NoteCallSite(const std::source_location& where) {
+  last_call_site = CallSite{SegmentOf(where.file_name()), static_cast<uint16_t>(where.line())};
+}
+
+CallSite LastCallSite() { return last_call_site; }
+
+void RaiseError(ErrorKey key) { throw RunTimeError(key, last_call_site); }
+
+void RaiseError(ErrorNumber number) { RaiseError(ErrorKey{kErrorGroup, number}); }

@@ -1,0 +1,22 @@
+// The program-wide state the driver owns and the stages share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "console/text.h"
+
+// How often each number 1..54 was drawn in this pass; index 0 is unused. Counts are 32-bit so they
+// never wrap.
+using DrawTally = std::array<int32_t, 55>;
+// The six most-drawn numbers, positions 1..6; index 0 is unused.
+using TopSix = std::array<int16_t, 7>;
+
+struct ProgramState {
+  Text pick_file_name;
+  float sets_wanted = 0;
+  Text printer_answer;
+  Text continue_answer;
+  DrawTally draw_tally{};
+  TopSix top_six{};
+};
