@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds the program and every test, runs them all, then runs them again
+# on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+install_missing g++ cmake make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime libfaketime \
+  clang libclang-rt-14-dev
+jobs=$(nproc)
+
+echo "== release build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
+
+echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMORA_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$jobs"
+(cd build-sanitize && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+  ctest --output-on-failure -j"$jobs" --timeout 600)
