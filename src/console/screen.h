@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <source_location>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,8 @@ class Screen {
   void PutScreenChar(uint8_t code);
   // Writes each code of text as PutScreenChar does.
   void PutScreenText(std::string_view text);
+  // The line end on the display: column 1 of the next row of the TextViewport, scrolling at its bottom
+  // row. It acts on the display only; a line end of screen output is PutScreenChar(13).
   void ScreenLineEnd();
   // The ScreenCursor column less one (0..80), or on redirected standard output the bytes since the last line end.
   int Column() const;
@@ -105,10 +108,18 @@ class Screen {
 
  private:
   void PutGlyph(uint8_t glyph);
-  void DisplayLineEnd();
-  void ScrollViewport();
+  void PutTab();
+  void MoveByControl(uint8_t code);
+  void ClearWhole();
   void ClearRows(int first, int last, uint8_t colour);
+  void ScrollRows(int first, int last);
+  void ScrollViewport();
+  void ConsoleGlyph(uint8_t glyph);
+  void ConsoleNextRow();
   void StdoutPutChar(uint8_t code);
+  void FlushPendingOutput();
+  Cell& CellRef(int row, int column) { return cells_[(row - 1) * columns_ + (column - 1)]; }
+  bool InsideViewport(int row) const { return row >= viewport_.top && row <= viewport_.bottom; }
 
   StandardOutput& out_;
   Display& display_;
@@ -125,6 +136,6 @@ class Screen {
   std::array<uint8_t, 16> palette_ = kDefaultPalette;
   bool cursor_mark_shown_ = false;
   bool cursor_mark_insert_ = false;
-  int stdout_column_ = 0;
-  std::string pending_stdout_;
+  int stdout_column_ = 0;      // bytes on the current line of redirected standard output
+  std::string pending_stdout_;  // redirected screen bytes not yet handed to standard output
 };
