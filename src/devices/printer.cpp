@@ -1,28 +1,206 @@
-// Placeholder printer ports until printing lands: every open of a port is "Device unavailable".
+// The printer ports: how a port is opened, which bytes reach the printer for each character and line end
+// of a print statement on the raw and the translating route, the shared PrinterColumn, and the failures.
 #include "devices/printer.h"
 
-#include "errors/run_time_error.h"
+#include <array>
 
-struct PrinterPorts::State {};
+#include "devices/channels.h"
+#include "errors/run_time_error.h"
+#include "platform/printer_port.h"
 
 namespace {
-class UnavailableTarget : public PrintTarget {
- public:
-  void PutChar(uint8_t) override { RaiseError(kDeviceUnavailable); }
-  void PutLineEnd() override { RaiseError(kDeviceUnavailable); }
-  int Column() override { return 0; }
-  int Width() override { return 80; }
-};
-UnavailableTarget unavailable_target;
-}  // namespace
 
-PrinterPorts::PrinterPorts() = default;
-PrinterPorts::~PrinterPorts() = default;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kBackspace = 8;
+constexpr int kPortCount = 3;
+constexpr int kStartWidth = 80;
+constexpr int kNoWidthLimit = 255;
 
-std::unique_ptr<PrinterChannel> PrinterPorts::OpenChannel(int, std::string_view, OpenMode) {
-  RaiseError(kDeviceUnavailable);
+// The error of a printer condition met during a write (the character device rows of the device
+// failure table).
+ErrorNumber ErrorOfCondition(PrinterCondition condition) {
+  switch (condition) {
+    case PrinterCondition::kOutOfPaper: return kOutOfPaper;
+    case PrinterCondition::kNotReady: return kDeviceTimeout;
+    case PrinterCondition::kWriteFault: return kDeviceFault;
+    case PrinterCondition::kNoUnit: return kDeviceUnavailable;
+    case PrinterCondition::kWritten:
+    case PrinterCondition::kOtherFailure: break;
+  }
+  return kDeviceIoError;
 }
 
-PrintTarget& PrinterPorts::Target() { return unavailable_target; }
+}  // namespace
 
-void PrinterPorts::CloseEverything() {}
+// One printer port: its width, PrinterColumn and last-was-carriage-return flag for the whole run, and
+// its one platform descriptor from the first open until the close of everything.
+class PrinterPort {
+ public:
+  PrinterPort(PrinterPlatform& platform, int number) : platform_(platform), number_(number) {}
+
+  // Opens the port's descriptor unless it is open already; 68 when the port cannot be opened.
+  void Open() {
+    if (device_) return;
+    device_ = platform_.OpenPort(number_);
+    if (!device_) RaiseError(kDeviceUnavailable);
+  }
+
+  // Releases the descriptor; the next byte opens the port again.
+  void Release() { device_.reset(); }
+
+  // Sends a byte as it is and moves the column for it (the RawOption route).
+  void RawSend(uint8_t byte) {
+    Send(byte);
+    MoveColumn(byte);
+  }
+
+  // Sends a byte by the translating route: a carriage return brings its line feed, and the line feed of
+  // a line end right behind such a carriage return is dropped.
+  void TranslatingSend(uint8_t byte, bool line_end_feed) {
+    MoveColumn(byte);
+    if (!(line_end_feed && last_was_carriage_return_)) Send(byte);
+    last_was_carriage_return_ = byte == kCarriageReturn;
+    if (last_was_carriage_return_) Send(kLineFeed);
+  }
+
+  int column() const { return column_; }
+  int width() const { return width_; }
+
+ private:
+  // One platform write of one byte; a failure becomes the error of its condition.
+  void Send(uint8_t byte) {
+    Open();
+    PrinterCondition condition = device_->WriteByte(byte);
+    if (condition != PrinterCondition::kWritten) RaiseError(ErrorOfCondition(condition));
+  }
+
+  // Moves the 8-bit column for a byte sent to the port.
+  void MoveColumn(uint8_t byte) {
+    if (byte >= 32) {
+      ++column_;
+    } else if (byte == kCarriageReturn) {
+      column_ = 0;
+    } else if (byte == kBackspace && column_ > 0) {
+      --column_;
+    }
+  }
+
+  PrinterPlatform& platform_;
+  int number_;
+  int width_ = kStartWidth;
+  uint8_t column_ = 0;
+  bool last_was_carriage_return_ = false;
+  std::unique_ptr<PrinterDevice> device_;
+};
+
+namespace {
+
+// Puts a character by the translating route, ending the line after a character that fills the width.
+void TranslatingPutChar(PrinterPort& port, uint8_t code, int width) {
+  port.TranslatingSend(code, false);
+  if (code >= 32 && width != kNoWidthLimit && port.column() >= width) {
+    port.TranslatingSend(kCarriageReturn, false);
+  }
+}
+
+// The PrinterTarget of the printer statement: LPT1 by the translating route, opened by its first byte.
+class PrinterTargetRecord : public PrintTarget {
+ public:
+  explicit PrinterTargetRecord(PrinterPort& port) : port_(port) {}
+
+  void PutChar(uint8_t code) override {
+    OpenIfClosed();
+    TranslatingPutChar(port_, code, port_.width());
+  }
+  void PutLineEnd() override {
+    PutChar(kCarriageReturn);
+    OpenIfClosed();
+    port_.TranslatingSend(kLineFeed, true);
+  }
+  int Column() override { return port_.column(); }
+  int Width() override { return port_.width(); }
+
+  // Closes the PrinterTarget (the port's descriptor is released by the close of everything).
+  void Close() { open_ = false; }
+
+ private:
+  void OpenIfClosed() {
+    if (open_) return;
+    port_.Open();
+    open_ = true;
+  }
+
+  PrinterPort& port_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+struct PrinterPorts::State {
+  explicit State(PrinterPlatform& platform)
+      : ports{PrinterPort(platform, 1), PrinterPort(platform, 2), PrinterPort(platform, 3)},
+        target(ports[0]) {}
+  std::unique_ptr<PrinterPlatform> own_platform;
+  std::array<PrinterPort, kPortCount> ports;
+  PrinterTargetRecord target;
+};
+
+PrinterChannel::PrinterChannel(PrinterPort& port, bool raw_option)
+    : port_(port), raw_option_(raw_option), width_(port.width()) {}
+
+void PrinterChannel::PutChar(uint8_t code) {
+  if (raw_option_) {
+    port_.RawSend(code);
+  } else {
+    TranslatingPutChar(port_, code, width_);
+  }
+}
+
+void PrinterChannel::PutLineEnd() {
+  PutChar(kCarriageReturn);
+  if (raw_option_) {
+    port_.RawSend(kLineFeed);
+  } else {
+    port_.TranslatingSend(kLineFeed, true);
+  }
+}
+
+int PrinterChannel::Column() { return port_.column(); }
+
+bool ReadRawOption(std::string_view option_text) {
+  size_t start = option_text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return false;
+  std::string_view word = option_text.substr(start, 3);
+  bool bin = word.size() == 3 && (word[0] | 0x20) == 'b' && (word[1] | 0x20) == 'i' && (word[2] | 0x20) == 'n';
+  if (!bin || option_text.find_first_not_of(' ', start + 3) != std::string_view::npos) {
+    RaiseError(kBadFileName);
+  }
+  return true;
+}
+
+PrinterPorts::PrinterPorts() {
+  auto platform = std::make_unique<LinuxPrinterPlatform>();
+  state_ = std::make_unique<State>(*platform);
+  state_->own_platform = std::move(platform);
+}
+
+PrinterPorts::PrinterPorts(PrinterPlatform& platform) : state_(std::make_unique<State>(platform)) {}
+
+PrinterPorts::~PrinterPorts() = default;
+
+std::unique_ptr<PrinterChannel> PrinterPorts::OpenChannel(int port, std::string_view option_text, OpenMode mode) {
+  if (mode != OpenMode::kOutput) RaiseError(kBadFileMode);
+  bool raw_option = ReadRawOption(option_text);
+  if (port < 1 || port > kPortCount) RaiseError(kDeviceUnavailable);
+  PrinterPort& printer_port = state_->ports[port - 1];
+  printer_port.Open();
+  return std::make_unique<PrinterChannel>(printer_port, raw_option);
+}
+
+PrintTarget& PrinterPorts::Target() { return state_->target; }
+
+void PrinterPorts::CloseEverything() {
+  state_->target.Close();
+  for (PrinterPort& port : state_->ports) port.Release();
+}
