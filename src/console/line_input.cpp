@@ -1,0 +1,409 @@
+// Keyboard line input: the answer editor's keys on the AnswerLine, the echo of every change on the display,
+// the prompt, the conversion of the answer and asking again after "Redo from start".
+#include "console/line_input.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/answer_conversion.h"
+#include "console/screen.h"
+#include "errors/message_table.h"
+#include "errors/run_time_error.h"
+
+namespace {
+
+// What a key does in the editor.
+enum class Action : uint8_t {
+  kType, kEnter, kBackspace, kDelete, kLeft, kRight, kHome, kEnd, kWordLeft, kWordRight,
+  kDeleteToEnd, kErase, kTab, kInsert, kKeyLabels, kBreak, kLineFeed, kBell, kNothing, kEndOfInput,
+};
+
+struct CodeAction {
+  uint8_t code;
+  Action action;
+};
+
+// Control codes with an action of their own; the other codes below 32 are typed characters (1, 4, 15,
+// 16, 17, 19, 22 to 26) or ignored (0).
+constexpr CodeAction kControlCodes[] = {
+    {13, Action::kEnter},     {8, Action::kBackspace},   {29, Action::kLeft},        {28, Action::kRight},
+    {11, Action::kHome},      {14, Action::kEnd},        {2, Action::kWordLeft},     {6, Action::kWordRight},
+    {5, Action::kDeleteToEnd}, {27, Action::kErase},     {21, Action::kErase},       {9, Action::kTab},
+    {18, Action::kInsert},    {20, Action::kKeyLabels},  {3, Action::kBreak},        {10, Action::kLineFeed},
+    {7, Action::kBell},       {12, Action::kBell},       {30, Action::kBell},        {31, Action::kBell},
+    {1, Action::kType},       {4, Action::kType},        {15, Action::kType},        {16, Action::kType},
+    {17, Action::kType},      {19, Action::kType},       {22, Action::kType},        {23, Action::kType},
+    {24, Action::kType},      {25, Action::kType},       {26, Action::kType},
+};
+
+struct NamedAction {
+  KeyName name;
+  Action action;
+};
+
+// The PC keys that are not character codes.
+constexpr NamedAction kNamedKeys[] = {
+    {KeyName::kLeft, Action::kLeft},           {KeyName::kRight, Action::kRight},
+    {KeyName::kHome, Action::kHome},           {KeyName::kEnd, Action::kEnd},
+    {KeyName::kInsert, Action::kInsert},       {KeyName::kDelete, Action::kDelete},
+    {KeyName::kCtrlLeft, Action::kWordLeft},   {KeyName::kCtrlRight, Action::kWordRight},
+    {KeyName::kCtrlEnd, Action::kDeleteToEnd}, {KeyName::kBreak, Action::kBreak},
+    {KeyName::kEndOfInput, Action::kEndOfInput}, {KeyName::kFunction, Action::kNothing},
+    {KeyName::kUp, Action::kBell},             {KeyName::kDown, Action::kBell},
+    {KeyName::kPageUp, Action::kBell},         {KeyName::kPageDown, Action::kBell},
+    {KeyName::kCtrlHome, Action::kBell},       {KeyName::kCtrlPageUp, Action::kBell},
+    {KeyName::kCtrlPageDown, Action::kBell},   {KeyName::kShiftTab, Action::kBell},
+    {KeyName::kCtrlPrintScreen, Action::kBell}, {KeyName::kCtrl2, Action::kBell},
+    {KeyName::kAltLetter, Action::kBell},      {KeyName::kAltDigit, Action::kBell},
+    {KeyName::kModifiedFunction, Action::kBell},
+};
+
+// The keys that set InsertMode to false before they act.
+constexpr Action kModeOffActions[] = {
+    Action::kEnter,    Action::kLeft,      Action::kRight,       Action::kHome,  Action::kEnd,
+    Action::kWordLeft, Action::kWordRight, Action::kDeleteToEnd, Action::kErase, Action::kBreak,
+    Action::kLineFeed,
+};
+
+constexpr uint8_t kIgnoredFromKeyboard = 253;
+
+// The action of a key as it comes from the keyboard.
+Action ActionOf(Key key) {
+  if (key.name == KeyName::kCharacter) {
+    if (key.code >= 32) return key.code == kIgnoredFromKeyboard ? Action::kNothing : Action::kType;
+    for (const CodeAction& entry : kControlCodes) {
+      if (entry.code == key.code) return entry.action;
+    }
+    return Action::kNothing;
+  }
+  for (const NamedAction& entry : kNamedKeys) {
+    if (entry.name == key.name) return entry.action;
+  }
+  return Action::kNothing;
+}
+
+// True for the characters of a word: 0-9, A-Z and a-z.
+bool IsWordCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Moves the cursor to the start of the word before it.
+void WordLeft(AnswerLine& line) {
+  while (line.cursor > 0 && !IsWordCharacter(line.text[line.cursor - 1])) --line.cursor;
+  while (line.cursor > 0 && IsWordCharacter(line.text[line.cursor - 1])) --line.cursor;
+}
+
+// Moves the cursor to the start of the next word, or to the end of the answer.
+void WordRight(AnswerLine& line) {
+  const int length = static_cast<int>(line.text.size());
+  while (line.cursor < length && IsWordCharacter(line.text[line.cursor])) ++line.cursor;
+  while (line.cursor < length && !IsWordCharacter(line.text[line.cursor])) ++line.cursor;
+}
+
+// Deletes the character left of the cursor, or the first one at position 0.
+void Backspace(AnswerLine& line) {
+  if (line.text.empty()) return;
+  if (line.cursor == 0) {
+    line.text.erase(0, 1);
+    return;
+  }
+  --line.cursor;
+  line.text.erase(line.cursor, 1);
+}
+
+// Places text as typed characters; a refused group rings the bell.
+KeyEffect Place(AnswerLine& line, std::string_view text) {
+  KeyEffect effect;
+  effect.bell = !PlaceCharacters(line, text);
+  return effect;
+}
+
+// Carries out one action on the answer.
+KeyEffect Apply(AnswerLine& line, Action action, uint8_t code) {
+  const int length = static_cast<int>(line.text.size());
+  KeyEffect effect;
+  switch (action) {
+    case Action::kType: return Place(line, std::string_view(reinterpret_cast<const char*>(&code), 1));
+    case Action::kEnter: effect.result = EditResult::kEnter; break;
+    case Action::kBackspace: Backspace(line); break;
+    case Action::kDelete:
+      if (line.cursor < length) line.text.erase(line.cursor, 1);
+      break;
+    case Action::kLeft: line.cursor = std::max(0, line.cursor - 1); break;
+    case Action::kRight:
+      if (line.cursor == length) return Place(line, " ");
+      ++line.cursor;
+      break;
+    case Action::kHome: line.cursor = 0; break;
+    case Action::kEnd: line.cursor = length; break;
+    case Action::kWordLeft: WordLeft(line); break;
+    case Action::kWordRight: WordRight(line); break;
+    case Action::kDeleteToEnd: line.text.erase(line.cursor); break;
+    case Action::kErase: line = AnswerLine{}; break;
+    case Action::kTab: return Place(line, Text(8 - line.cursor % 8, ' '));
+    case Action::kInsert: line.insert_mode = !line.insert_mode; break;
+    case Action::kKeyLabels: effect.toggle_key_labels = true; break;
+    case Action::kBreak: effect.result = EditResult::kBreak; break;
+    case Action::kLineFeed: break;
+    case Action::kBell: effect.bell = true; break;
+    case Action::kNothing: break;
+    case Action::kEndOfInput: effect.result = EditResult::kEndOfInput; break;
+  }
+  return effect;
+}
+
+}  // namespace
+
+bool IsTypedCharacter(Key key, bool stdin_is_console) {
+  if (key.name != KeyName::kCharacter) return false;
+  if (key.code == kIgnoredFromKeyboard) return !stdin_is_console;
+  return ActionOf(key) == Action::kType;
+}
+
+bool PlaceCharacters(AnswerLine& line, std::string_view group) {
+  const size_t cursor = static_cast<size_t>(line.cursor);
+  const size_t kept_after = line.insert_mode ? line.text.size() - cursor
+                                             : line.text.size() - std::min(line.text.size(), cursor + group.size());
+  if (cursor + group.size() + kept_after > static_cast<size_t>(kMaxAnswerLength)) return false;
+  if (line.insert_mode) {
+    line.text.insert(cursor, group);
+  } else {
+    line.text.replace(cursor, std::min(group.size(), line.text.size() - cursor), group);
+  }
+  line.cursor += static_cast<int>(group.size());
+  return true;
+}
+
+KeyEffect ApplyKey(AnswerLine& line, Key key) {
+  const Action action = ActionOf(key);
+  if (std::find(std::begin(kModeOffActions), std::end(kModeOffActions), action) != std::end(kModeOffActions)) {
+    line.insert_mode = false;
+  }
+  return Apply(line, action, key.code);
+}
+
+namespace {
+
+// The glyph of the KeyLabelRow at a column: ten labels of 8 columns, "1" to "9" and "10", blank-padded.
+uint8_t KeyLabelGlyph(int column) {
+  const int label = (column - 1) / 8 + 1;
+  const int offset = (column - 1) % 8;
+  const Text text = std::to_string(label);
+  return offset < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[offset]) : ' ';
+}
+
+}  // namespace
+
+LineInput::LineInput(Screen& screen, KeySource& keys, StandardOutput& out, bool stdin_is_console,
+                     bool stdout_is_console)
+    : screen_(screen),
+      keys_(keys),
+      out_(out),
+      stdin_is_console_(stdin_is_console),
+      stdout_is_console_(stdout_is_console),
+      echo_(stdin_is_console || stdout_is_console) {}
+
+void LineInput::AskLine(const Text& prompt, Text& target, std::source_location where) {
+  NoteCallSite(where);
+  Ask(prompt, [&target](const Text& answer) {
+    std::optional<Text> value = ConvertTextAnswer(answer);
+    if (value) target = *value;
+    return value.has_value();
+  });
+}
+
+void LineInput::AskLine(const Text& prompt, float& target, std::source_location where) {
+  NoteCallSite(where);
+  Ask(prompt, [&target](const Text& answer) {
+    std::optional<float> value = ConvertRealAnswer(answer);
+    if (value) target = *value;
+    return value.has_value();
+  });
+}
+
+// Writes the prompt and "? " and reads answers until one converts.
+void LineInput::Ask(const Text& prompt, const Converter& convert) {
+  for (;;) {
+    screen_.PutScreenText(prompt);
+    screen_.PutScreenText("? ");
+    const Text answer = ReadAnswer();
+    if (Convert(convert, answer)) return;
+  }
+}
+
+// Converts an answer; on failure shows the raised error's message and "Redo from start".
+bool LineInput::Convert(const Converter& convert, const Text& answer) {
+  std::optional<ErrorKey> raised;
+  try {
+    if (convert(answer)) return true;
+  } catch (const RunTimeError& error) {
+    raised = error.key();
+  }
+  screen_.PutScreenChar(13);
+  if (raised) {
+    screen_.PutScreenText(MessageText(*raised));
+    screen_.PutScreenChar(13);
+  }
+  screen_.PutScreenText(MessageText(kRedoFromStart));
+  screen_.PutScreenChar(13);
+  return false;
+}
+
+// Runs the editor on a fresh AnswerLine until Enter and gives the answer.
+Text LineInput::ReadAnswer() {
+  AnswerLine line;
+  Text waiting;
+  if (echo_) SettleCursor(line.text, 0);
+  for (;;) {
+    const Key key = NextKey(line, waiting);
+    if (IsTypedCharacter(key, stdin_is_console_)) {
+      if (waiting.size() == static_cast<size_t>(kMaxWaitingCharacters)) PlaceWaiting(line, waiting);
+      waiting.push_back(static_cast<char>(key.code));
+      continue;
+    }
+    PlaceWaiting(line, waiting);
+    const AnswerLine before = line;
+    const KeyEffect effect = ApplyKey(line, key);
+    if (echo_) ShowChange(before, line);
+    if (effect.bell) screen_.Bell();
+    if (effect.toggle_key_labels) ToggleKeyLabelRow();
+    switch (effect.result) {
+      case EditResult::kMore:
+        break;
+      case EditResult::kEnter:
+        EndAnswer(line);
+        return line.text;
+      case EditResult::kBreak:
+        MoveToEnd(line);
+        keys_.DiscardTypeAhead();
+        RaiseError(kBreakPiece);
+      case EditResult::kEndOfInput:
+        MoveToEnd(line);
+        RaiseError(kInputPastEndOfFile);
+    }
+  }
+}
+
+// Takes the next key, with the cursor mark shown while it waits; the display is brought up to date first
+// unless a key is already waiting (so a group of typed characters is shown with one update).
+Key LineInput::NextKey(AnswerLine& line, Text& waiting) {
+  const bool key_waiting = keys_.KeyWaiting();
+  if (!key_waiting) PlaceWaiting(line, waiting);
+  if (echo_) screen_.ShowCursorMark(line.insert_mode);
+  if (!key_waiting) screen_.Refresh();
+  const Key key = keys_.ReadKey();
+  if (echo_) screen_.HideCursorMark();
+  return stdin_is_console_ ? key : RedirectedKey(key);
+}
+
+// The key of a redirected byte: a 10 that does not follow a 13 ends the answer as Enter does (Linux line
+// ends); a 10 right after a 13 stays the Ctrl-J that does nothing. The previous byte counts across answers.
+Key LineInput::RedirectedKey(Key key) {
+  const bool after_carriage_return = after_carriage_return_;
+  after_carriage_return_ = key == CharacterKey(13);
+  if (key == CharacterKey(10) && !after_carriage_return) return CharacterKey(13);
+  return key;
+}
+
+// Places the waiting characters as one group and shows them; a group that does not fit rings the bell.
+void LineInput::PlaceWaiting(AnswerLine& line, Text& waiting) {
+  if (waiting.empty()) return;
+  const AnswerLine before = line;
+  if (!PlaceCharacters(line, waiting)) {
+    screen_.Bell();
+  } else if (echo_) {
+    ShowChange(before, line);
+  }
+  waiting.clear();
+}
+
+// Moves the cursor to the end of the answer (before the break report or the end-of-input error).
+void LineInput::MoveToEnd(const AnswerLine& line) {
+  if (!echo_) return;
+  const int length = static_cast<int>(line.text.size());
+  MoveCursor(line.text, line.cursor, length);
+  SettleCursor(line.text, length);
+}
+
+// Shows a change of the answer: rewrites it from the first changed position, blanks out what it lost, and
+// moves the cursor to its new position.
+void LineInput::ShowChange(const AnswerLine& before, const AnswerLine& after) {
+  const int old_length = static_cast<int>(before.text.size());
+  const int new_length = static_cast<int>(after.text.size());
+  const int first = static_cast<int>(
+      std::mismatch(before.text.begin(), before.text.end(), after.text.begin(), after.text.end()).first -
+      before.text.begin());
+  if (first == old_length && first == new_length) {
+    MoveCursor(after.text, before.cursor, after.cursor);
+  } else {
+    MoveCursor(after.text, before.cursor, first);
+    for (int i = first; i < new_length; ++i) screen_.EchoGlyph(static_cast<uint8_t>(after.text[i]));
+    const int blanks = std::max(0, old_length - new_length);
+    for (int i = 0; i < blanks; ++i) screen_.EchoGlyph(' ');
+    MoveBack(new_length + blanks - after.cursor);
+  }
+  SettleCursor(after.text, after.cursor);
+}
+
+// Moves the cursor from one answer position to another: back cell by cell, forward by writing the
+// characters it passes again.
+void LineInput::MoveCursor(const Text& text, int from, int to) {
+  if (to < from) {
+    MoveBack(from - to);
+    return;
+  }
+  for (int i = from; i < to; ++i) screen_.EchoGlyph(static_cast<uint8_t>(text[i]));
+}
+
+// Moves the cursor back by cells; from column 1 to the last column of the row above.
+void LineInput::MoveBack(int count) {
+  for (; count > 0; --count) {
+    const ScreenCursor at = screen_.cursor();
+    if (at.column > 1) {
+      screen_.PlaceCursor(at.row, at.column - 1);
+    } else if (at.row > 1) {
+      screen_.PlaceCursor(at.row - 1, screen_.columns());
+    }
+  }
+}
+
+// Keeps the cursor in a real cell: on a pending wrap the character under it (a blank at the end of the
+// answer) is written once more, which wraps, and the cursor goes back onto it.
+void LineInput::SettleCursor(const Text& text, int position) {
+  if (screen_.cursor().column <= screen_.columns()) return;
+  const bool inside = position < static_cast<int>(text.size());
+  screen_.EchoGlyph(inside ? static_cast<uint8_t>(text[position]) : ' ');
+  MoveBack(1);
+}
+
+// Ends the answer: the cursor goes to its end and back to where Enter found it, then the line end; with
+// standard output not the console the whole answer goes there once, with 13 10.
+void LineInput::EndAnswer(const AnswerLine& line) {
+  if (echo_) {
+    const ScreenCursor recorded = screen_.cursor();
+    MoveToEnd(line);
+    screen_.PlaceCursor(recorded.row, recorded.column);
+  }
+  if (stdout_is_console_) {
+    screen_.PutScreenChar(13);
+    return;
+  }
+  screen_.PutScreenText(line.text);
+  screen_.PutScreenChar(13);
+  // TODO(display line end when stdin is the console)
+}
+
+// Shows the KeyLabelRow on the bottom row in the current colours, or blanks that row; the cursor stays.
+void LineInput::ToggleKeyLabelRow() {
+  key_label_row_shown_ = !key_label_row_shown_;
+  const int row = screen_.rows();
+  for (int column = 1; column <= screen_.columns(); ++column) {
+    if (key_label_row_shown_ && column <= kGridColumns) {
+      screen_.PutGlyphAt(row, column, KeyLabelGlyph(column));
+    } else {
+      screen_.BlankCellAt(row, column);
+    }
+  }
+}
