@@ -28,6 +28,9 @@ class PrintStatements {
                 std::source_location where = std::source_location::current());
   void IntegerItem(int16_t value, Separator separator,
                    std::source_location where = std::source_location::current());
+  // The same item for a 32-bit count (the DrawTally's counts do not wrap).
+  void IntegerItem(int32_t value, Separator separator,
+                   std::source_location where = std::source_location::current());
   void RealItem(float value, Separator separator, std::source_location where = std::source_location::current());
   void MoveToColumn(int16_t column, std::source_location where = std::source_location::current());
   void EndOutputStatement(std::source_location where = std::source_location::current());
@@ -36,14 +39,29 @@ class PrintStatements {
   void Abandon();
 
  private:
+  // The screen as a PrintTarget: 80 columns, its column from the ScreenCursor.
+  class ScreenTarget : public PrintTarget {
+   public:
+    explicit ScreenTarget(Screen& screen) : screen_(screen) {}
+    void PutChar(uint8_t code) override;
+    void PutLineEnd() override;
+    int Column() override;
+    int Width() override;
+
+   private:
+    Screen& screen_;
+  };
+
   PrintTarget& Target();
   void PutItem(const Text& characters);
-  void PutFormattedNumber(bool negative, const Text& digits);
+  void PutFormattedNumber(bool negative, const Text& digits, Separator separator);
+  void TakeField();
   void ScanFormat();
   void Finish(Separator separator);
 
   Screen& screen_;
   ChannelTargets& channels_;
+  ScreenTarget screen_target_;
   PrintTarget* target_ = nullptr;  // nullptr: the screen
   std::optional<Text> format_;
   size_t format_position_ = 0;

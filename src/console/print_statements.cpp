@@ -1,0 +1,210 @@
+// Print statements: which characters each item makes, where line ends go, moves to a column and the
+// formatted number fields, put through the statement's PrintTarget (the screen, a Channel, the printer).
+#include "console/print_statements.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/screen.h"
+#include "errors/run_time_error.h"
+
+namespace {
+
+// The screen's characters per line for print statements.
+constexpr int kScreenPrintWidth = 80;
+// A target width that means "no limit".
+constexpr int kUnlimitedWidth = 255;
+// Items of this many characters never fit a limited line.
+constexpr int kLongestFittingItem = 255;
+// A FormattedNumberField holds at most this many digit positions.
+constexpr int kMaxFieldDigits = 24;
+constexpr char kFieldMark = '#';
+constexpr char kOverflowMark = '%';
+
+// The decimal digits of a magnitude, with no leading zeros ("0" for zero).
+Text MagnitudeDigits(int64_t value) { return std::to_string(value < 0 ? -value : value); }
+
+// The characters of an unformatted integer item of any width: sign position, digits, one blank.
+Text IntegerCharacters(int64_t value) { return (value < 0 ? "-" : " ") + MagnitudeDigits(value) + " "; }
+
+// The digits of a real's magnitude rounded to a whole number, a half or more away from zero. The
+// fraction is compared on the value's exact decimal expansion, which a double holds for every real.
+Text RoundedRealDigits(float value) {
+  double magnitude = std::fabs(static_cast<double>(value));
+  double whole = std::floor(magnitude);
+  if (magnitude - whole >= 0.5) whole += 1.0;
+  char digits[64];
+  int length = std::snprintf(digits, sizeof digits, "%.0f", whole);
+  return Text(digits, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+// The ItemFitRule: whether an item of length characters fits at column of a line of width characters.
+bool ItemFits(size_t length, int width, int column) {
+  if (width == kUnlimitedWidth || length == 0) return true;
+  if (length > static_cast<size_t>(kLongestFittingItem) || column > width) return false;
+  return static_cast<size_t>(width - column) >= length;
+}
+
+}  // namespace
+
+// The characters of an unformatted integer item: sign position, digits, one blank.
+Text IntegerText(int16_t value) { return IntegerCharacters(value); }
+
+void PrintStatements::ScreenTarget::PutChar(uint8_t code) { screen_.PutScreenChar(code); }
+void PrintStatements::ScreenTarget::PutLineEnd() { screen_.PutScreenChar(13); }
+int PrintStatements::ScreenTarget::Column() { return screen_.Column(); }
+int PrintStatements::ScreenTarget::Width() { return kScreenPrintWidth; }
+
+PrintStatements::PrintStatements(Screen& screen, ChannelTargets& channels)
+    : screen_(screen), channels_(channels), screen_target_(screen) {}
+
+// The target of the statement in progress: the screen unless it began on a Channel or the printer.
+PrintTarget& PrintStatements::Target() { return target_ != nullptr ? *target_ : screen_target_; }
+
+// Begins a statement on an open output Channel (52 when not open or out of range, 54 when for reading).
+void PrintStatements::PrintToChannel(int16_t channel, std::source_location where) {
+  NoteCallSite(where);
+  target_ = &channels_.SelectForPrint(channel);
+}
+
+// Begins the printer statement: its target is the PrinterTarget.
+void PrintStatements::PrintToPrinter(std::source_location where) {
+  NoteCallSite(where);
+  target_ = &channels_.PrinterTarget();
+}
+
+// Begins a formatted statement with a copy of the FormatText; nothing is output yet.
+void PrintStatements::PrintWithFormat(const Text& format, std::source_location where) {
+  NoteCallSite(where);
+  format_ = format;
+  format_position_ = 0;
+  pending_field_ = 0;
+}
+
+// One text item: fitted to the line and put unchanged; under a format only a number may fill a field.
+void PrintStatements::TextItem(const Text& text, Separator separator, std::source_location where) {
+  NoteCallSite(where);
+  if (format_.has_value()) {
+    TakeField();
+    RaiseError(kTypeMismatch);
+  }
+  PutItem(text);
+  Finish(separator);
+}
+
+// One 16-bit integer item: its IntegerText, or under a format its digits in the pending field.
+void PrintStatements::IntegerItem(int16_t value, Separator separator, std::source_location where) {
+  IntegerItem(static_cast<int32_t>(value), separator, where);
+}
+
+// One 32-bit integer item, shown as a 16-bit one is.
+void PrintStatements::IntegerItem(int32_t value, Separator separator, std::source_location where) {
+  NoteCallSite(where);
+  if (format_.has_value()) {
+    PutFormattedNumber(value < 0, MagnitudeDigits(value), separator);
+    return;
+  }
+  PutItem(IntegerCharacters(value));
+  Finish(separator);
+}
+
+// One real item of a formatted statement; a real outside a formatted statement is refused with 5.
+void PrintStatements::RealItem(float value, Separator separator, std::source_location where) {
+  NoteCallSite(where);
+  if (!format_.has_value()) RaiseError(kIllegalFunctionCall);
+  PutFormattedNumber(value < 0, RoundedRealDigits(value), separator);
+}
+
+// Moves the target to column n (1-based) with blanks, ending the line first when it is already past it.
+void PrintStatements::MoveToColumn(int16_t column, std::source_location where) {
+  NoteCallSite(where);
+  PrintTarget& target = Target();
+  int width = target.Width();
+  int wanted = column < 1 ? 0 : column - 1;
+  if (width > 0) wanted %= width;
+  int current = target.Column();
+  if (wanted < current) {
+    target.PutLineEnd();
+    current = 0;
+  }
+  for (int i = current; i < wanted; ++i) target.PutChar(' ');
+}
+
+// Ends a statement whose last item had ";": the target goes back to the screen and the format is dropped.
+void PrintStatements::EndOutputStatement(std::source_location where) {
+  NoteCallSite(where);
+  Abandon();
+}
+
+// Resets the statement in progress without output.
+void PrintStatements::Abandon() {
+  target_ = nullptr;
+  format_.reset();
+  format_position_ = 0;
+  pending_field_ = 0;
+}
+
+// Puts an unformatted item's characters, after a line end when it does not fit in the rest of the line.
+void PrintStatements::PutItem(const Text& characters) {
+  PrintTarget& target = Target();
+  int column = target.Column();
+  if (column != 0 && !ItemFits(characters.size(), target.Width(), column)) target.PutLineEnd();
+  for (unsigned char code : characters) target.PutChar(code);
+}
+
+// Fills the pending FormattedNumberField with a number, then puts the literals up to the next field.
+void PrintStatements::PutFormattedNumber(bool negative, const Text& digits, Separator separator) {
+  TakeField();
+  size_t needed = digits.size() + (negative ? 1 : 0);
+  size_t field = static_cast<size_t>(pending_field_);
+  Text characters;
+  if (needed <= field) {
+    characters.assign(field - needed, ' ');
+  } else {
+    characters.push_back(kOverflowMark);
+  }
+  if (negative) characters.push_back('-');
+  characters += digits;
+  PrintTarget& target = Target();
+  for (unsigned char code : characters) target.PutChar(code);
+  pending_field_ = 0;
+  ScanFormat();
+  Finish(separator);
+}
+
+// Makes sure a field is pending, scanning from the start of the format; 5 when the format has none.
+void PrintStatements::TakeField() {
+  if (pending_field_ != 0) return;
+  format_position_ = 0;
+  ScanFormat();
+  if (pending_field_ == 0) RaiseError(kIllegalFunctionCall);
+}
+
+// Puts the format's literals from the format position up to the next field, which becomes pending.
+void PrintStatements::ScanFormat() {
+  const Text& format = *format_;
+  while (format_position_ < format.size()) {
+    if (format[format_position_] != kFieldMark) {
+      Target().PutChar(static_cast<uint8_t>(format[format_position_]));
+      ++format_position_;
+      continue;
+    }
+    size_t run_end = format.find_first_not_of(kFieldMark, format_position_);
+    if (run_end == Text::npos) run_end = format.size();
+    size_t digits = run_end - format_position_;
+    if (digits > static_cast<size_t>(kMaxFieldDigits)) RaiseError(kIllegalFunctionCall);
+    pending_field_ = static_cast<int>(digits);
+    format_position_ = run_end;
+    return;
+  }
+  pending_field_ = 0;
+}
+
+// After an item: nothing for ";"; for the end a line end, and the statement is over.
+void PrintStatements::Finish(Separator separator) {
+  if (separator != Separator::kEnd) return;
+  Target().PutLineEnd();
+  Abandon();
+}
