@@ -1,0 +1,294 @@
+// Printer ports through a fake platform: the exact bytes of both routes, the shared column and descriptor,
+// the option text, and the errors of opening and writing.
+#include "devices/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "devices/channels.h"
+#include "errors/run_time_error.h"
+#include "platform/printer_port.h"
+
+namespace {
+
+// A port of the fake machine: what reached it, and how often its descriptor was opened and closed.
+struct FakePort {
+  bool present = true;
+  std::string bytes;
+  int opens = 0;
+  int closes = 0;
+  std::deque<PrinterCondition> conditions;  // given to the next writes, before they succeed again
+};
+
+// Printer ports that, like the Linux printer drivers, refuse a second open while one is open.
+class FakePrinterPlatform : public PrinterPlatform {
+ public:
+  std::unique_ptr<PrinterDevice> OpenPort(int port) override {
+    FakePort& fake = ports.at(port);
+    if (!fake.present || fake.opens > fake.closes) return nullptr;
+    ++fake.opens;
+    return std::make_unique<Device>(fake);
+  }
+  std::array<FakePort, 4> ports;  // 1 to 3
+
+ private:
+  class Device : public PrinterDevice {
+   public:
+    explicit Device(FakePort& port) : port_(port) {}
+    ~Device() override { ++port_.closes; }
+    PrinterCondition WriteByte(uint8_t byte) override {
+      if (!port_.conditions.empty()) {
+        PrinterCondition condition = port_.conditions.front();
+        port_.conditions.pop_front();
+        if (condition != PrinterCondition::kWritten) return condition;
+      }
+      port_.bytes += static_cast<char>(byte);
+      return PrinterCondition::kWritten;
+    }
+
+   private:
+    FakePort& port_;
+  };
+};
+
+// One print statement with a single text item and the end separator.
+void PrintLine(PrintTarget& target, const std::string& text) {
+  for (unsigned char c : text) target.PutChar(c);
+  target.PutLineEnd();
+}
+
+// The error number a call raises, or 0 when it raises none.
+int ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.key().group, kErrorGroup);
+    return error.key().number;
+  }
+  return 0;
+}
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<PrinterChannel> Open(std::string_view option = "bin", int port = 1) {
+    return printer_.OpenChannel(port, option, OpenMode::kOutput);
+  }
+  const std::string& Printed(int port = 1) { return platform_.ports[port].bytes; }
+
+  FakePrinterPlatform platform_;
+  PrinterPorts printer_{platform_};
+};
+
+TEST_F(PrinterTest, ManualLinesOnChannelThenFormFeedThroughPrinterTarget) {
+  std::vector<std::string> lines = {std::string(75, '*'), "*  PROGRAM NAME: NUMORA v1.02" + std::string(44, ' ') + "*",
+                                    std::string(80, 'W'), " Stats\t\x1a\x0c", std::string(60, '=')};
+  while (lines.size() < 62) lines.push_back("");
+  std::string expected;
+  for (const std::string& line : lines) expected += line + "\r\n";
+  expected += "\x0c\r\n";
+
+  auto channel3 = Open("bin");
+  for (const std::string& line : lines) PrintLine(*channel3, line);
+  PrintLine(printer_.Target(), "\x0c");
+
+  EXPECT_EQ(Printed(), expected);
+  EXPECT_EQ(platform_.ports[1].opens, 1);  // channel 3 and the PrinterTarget share the descriptor
+  EXPECT_EQ(printer_.Target().Column(), 0);
+}
+
+TEST_F(PrinterTest, SetsOnAReopenedChannelKeepTheDescriptorAndSendOnlyTheirLines) {
+  auto channel3 = Open("bin");  // the manual's channel is still open when the sets are printed
+  const std::string sets[] = {" Lotto Quick pick :  34  17  38  32  28  49 ", " Lotto Quick pick :  9  38  44  10  23  21 ",
+                              " Lotto Quick pick :  1  2  3  4  5  54 "};
+  std::unique_ptr<PrinterChannel> channel2;
+  std::string expected;
+  for (const std::string& set : sets) {
+    channel2.reset();
+    channel2 = Open("bin");
+    PrintLine(*channel2, set);
+    expected += set + "\r\n";
+  }
+  channel2.reset();
+  channel3.reset();
+  EXPECT_EQ(Printed(), expected);
+  EXPECT_EQ(platform_.ports[1].opens, 1);
+  EXPECT_EQ(platform_.ports[1].closes, 0);  // closing single Channels keeps the port's descriptor
+
+  printer_.CloseEverything();
+  EXPECT_EQ(platform_.ports[1].closes, 1);
+  EXPECT_EQ(Printed(), expected);
+}
+
+TEST_F(PrinterTest, BothRoutesReachThePrinterInProgramOrder) {
+  auto channel = Open("bin");
+  channel->PutChar('a');
+  printer_.Target().PutChar('b');
+  channel->PutChar('c');
+  printer_.Target().PutLineEnd();
+  channel->PutLineEnd();
+  EXPECT_EQ(Printed(), "abc\r\n\r\n");
+}
+
+TEST_F(PrinterTest, RawOptionChannelPassesEveryByteUnchanged) {
+  auto channel = Open("bin");
+  std::string all;
+  for (int code = 0; code < 256; ++code) all += static_cast<char>(code);
+  for (unsigned char c : all) channel->PutChar(c);
+  EXPECT_EQ(Printed(), all);
+}
+
+TEST_F(PrinterTest, LineOfExactlyTheWidth) {
+  const std::string line(80, 'A');
+  struct Case { const char* route; const char* option; std::string expected; };  // no option: the target
+  const Case cases[] = {
+      {"PrinterTarget", nullptr, line + "\r\n\r\n"},  // the full line ends itself, the line end adds an empty line
+      {"lpt1: without RawOption", "", line + "\r\n\r\n"},
+      {"lpt1:bin", "bin", line + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    FakePrinterPlatform platform;
+    PrinterPorts printer(platform);
+    std::unique_ptr<PrinterChannel> channel;
+    if (c.option != nullptr) channel = printer.OpenChannel(1, c.option, OpenMode::kOutput);
+    PrintTarget& target = channel ? *channel : printer.Target();
+    EXPECT_EQ(target.Width(), 80);
+    PrintLine(target, line);
+    EXPECT_EQ(platform.ports[1].bytes, c.expected);
+    EXPECT_EQ(target.Column(), 0);
+  }
+}
+
+TEST_F(PrinterTest, TranslatingRouteBreaksAfterTheCharacterThatFillsTheLine) {
+  PrintLine(printer_.Target(), std::string(81, 'B'));
+  EXPECT_EQ(Printed(), std::string(80, 'B') + "\r\nB\r\n");
+}
+
+TEST_F(PrinterTest, TranslatingRouteAddsLineFeedsOnlyAfterCarriageReturns) {
+  PrintTarget& target = printer_.Target();
+  target.PutChar(13);  // a carriage return of the text brings its line feed
+  target.PutChar(10);  // a line feed of the text is sent even right after it
+  target.PutChar(13);
+  target.PutLineEnd();  // the line end's own line feed is dropped only behind its carriage return
+  target.PutChar(12);
+  target.PutChar(10);
+  EXPECT_EQ(Printed(), "\r\n\n\r\n\r\n\x0c\n");
+}
+
+TEST_F(PrinterTest, ColumnIsSharedByEveryRouteOnThePort) {
+  auto channel3 = Open("bin");
+  PrintTarget& target = printer_.Target();
+  for (char c : std::string("abc")) channel3->PutChar(c);
+  EXPECT_EQ(target.Column(), 3);
+  target.PutChar('x');
+  EXPECT_EQ(channel3->Column(), 4);
+  channel3->PutChar(8);  // backspace takes one off
+  target.PutChar(12);    // other control codes leave it
+  EXPECT_EQ(target.Column(), 3);
+
+  channel3.reset();
+  auto channel2 = Open("bin");  // opening and closing Channels does not reset it
+  EXPECT_EQ(channel2->Column(), 3);
+  channel2->PutChar(13);
+  EXPECT_EQ(target.Column(), 0);
+  target.PutChar(8);
+  EXPECT_EQ(target.Column(), 0);  // never below 0
+
+  for (int i = 0; i < 258; ++i) channel2->PutChar('z');  // an 8-bit count (no line break on this route)
+  EXPECT_EQ(channel2->Column(), 2);
+}
+
+TEST_F(PrinterTest, OptionTextDecidesTheRawOption) {
+  struct Case { const char* option; int result; };  // 1 RawOption, 0 none, else the error
+  const Case cases[] = {
+      {"bin", 1}, {"BIN", 1}, {"bIn", 1}, {"  bin", 1}, {"bin   ", 1}, {" BiN ", 1},
+      {"", 0}, {"    ", 0},
+      {"b in", kBadFileName}, {"bi n", kBadFileName}, {"binary", kBadFileName}, {"bin x", kBadFileName},
+      {"bi", kBadFileName}, {"raw", kBadFileName}, {"\tbin", kBadFileName}, {"bin\r", kBadFileName},
+      {"xbin", kBadFileName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("option \"") + c.option + "\"");
+    int result = -1;
+    int error = ErrorOf([&] { result = ReadRawOption(c.option) ? 1 : 0; });
+    EXPECT_EQ(error != 0 ? error : result, c.result);
+    std::unique_ptr<PrinterChannel> channel;
+    EXPECT_EQ(ErrorOf([&] { channel = Open(c.option); }), error);
+    if (channel) {
+      EXPECT_EQ(channel->RawOption(), c.result == 1);
+    }
+  }
+  EXPECT_EQ(platform_.ports[1].opens, 1);  // a refused option never opens the port
+}
+
+TEST_F(PrinterTest, OpenFailuresComeBeforeAnythingIsPrinted) {
+  EXPECT_EQ(ErrorOf([&] { printer_.OpenChannel(1, "bin", OpenMode::kInput); }), kBadFileMode);
+  EXPECT_EQ(ErrorOf([&] { printer_.OpenChannel(1, "junk", OpenMode::kInput); }), kBadFileMode);
+  EXPECT_EQ(platform_.ports[1].opens, 0);
+
+  platform_.ports[1].present = false;
+  EXPECT_EQ(ErrorOf([&] { Open("bin"); }), kDeviceUnavailable);
+  EXPECT_EQ(ErrorOf([&] { printer_.Target().PutChar(12); }), kDeviceUnavailable);
+  EXPECT_EQ(ErrorOf([&] { printer_.Target().PutChar(12); }), kDeviceUnavailable);  // still not open
+  EXPECT_EQ(Printed(), "");
+
+  platform_.ports[1].present = true;
+  printer_.Target().PutChar('k');
+  EXPECT_EQ(Printed(), "k");
+}
+
+TEST_F(PrinterTest, EachPortHasItsOwnDescriptorAndColumn) {
+  auto lpt2 = Open("bin", 2);
+  auto lpt1 = Open("bin", 1);
+  PrintLine(*lpt2, "two");
+  lpt1->PutChar('1');
+  printer_.Target().PutChar('t');  // the PrinterTarget is LPT1
+  EXPECT_EQ(Printed(1), "1t");
+  EXPECT_EQ(Printed(2), "two\r\n");
+  EXPECT_EQ(lpt1->Column(), 2);
+  EXPECT_EQ(lpt2->Column(), 0);
+  lpt1.reset();
+  lpt2.reset();
+  printer_.CloseEverything();
+  EXPECT_EQ(platform_.ports[1].closes, 1);
+  EXPECT_EQ(platform_.ports[2].closes, 1);
+  EXPECT_EQ(platform_.ports[3].opens, 0);
+}
+
+TEST_F(PrinterTest, CloseOfEverythingClosesTheTargetAndItsNextByteReopensThePort) {
+  PrintTarget& target = printer_.Target();
+  target.PutChar('a');
+  printer_.CloseEverything();
+  EXPECT_EQ(platform_.ports[1].closes, 1);
+  printer_.CloseEverything();  // nothing left to close
+  EXPECT_EQ(platform_.ports[1].closes, 1);
+
+  target.PutChar('b');
+  EXPECT_EQ(platform_.ports[1].opens, 2);
+  EXPECT_EQ(target.Column(), 2);  // the port's state lives for the whole run
+  EXPECT_EQ(Printed(), "ab");
+}
+
+TEST_F(PrinterTest, WriteConditionsRaiseTheirErrorsOnBothRoutes) {
+  struct Case { PrinterCondition condition; int error; };
+  const Case cases[] = {
+      {PrinterCondition::kOutOfPaper, kOutOfPaper},       {PrinterCondition::kNotReady, kDeviceTimeout},
+      {PrinterCondition::kWriteFault, kDeviceFault},      {PrinterCondition::kNoUnit, kDeviceUnavailable},
+      {PrinterCondition::kOtherFailure, kDeviceIoError},
+  };
+  auto channel = Open("bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    platform_.ports[1].conditions = {c.condition};
+    EXPECT_EQ(ErrorOf([&] { channel->PutChar('x'); }), c.error);
+    platform_.ports[1].conditions = {PrinterCondition::kWritten, c.condition};
+    EXPECT_EQ(ErrorOf([&] { printer_.Target().PutLineEnd(); }), c.error);  // on the line feed after 13
+  }
+  EXPECT_EQ(Printed(), std::string(5, '\r'));
+}
+
+}  // namespace
