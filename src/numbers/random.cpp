@@ -1,0 +1,51 @@
+// The program's random generator: the 24-bit linear congruential step, the reseed from an 8-byte real and
+// from the time of day, and the draw of one lottery number.
+#include "numbers/random.h"
+
+#include <bit>
+#include <cmath>
+
+#include "numbers/clock.h"
+#include "numbers/reals.h"
+
+namespace {
+
+constexpr uint32_t kMultiplier = 0xFD43FD;
+constexpr uint32_t kIncrement = 0xC39EC3;
+constexpr uint32_t kStateMask = 0xFFFFFF;
+constexpr float kStateScale = 16777216.0f;  // 2^24: the state as a fraction of it is exact in a real
+constexpr double kNumbersInDraw = 54.0;
+
+}  // namespace
+
+uint16_t ReseedValue(double x) {
+  const uint64_t pattern = std::bit_cast<uint64_t>(x);
+  const auto bytes_4_5 = static_cast<uint16_t>(pattern >> 32);
+  const auto bytes_6_7 = static_cast<uint16_t>(pattern >> 48);
+  return static_cast<uint16_t>(bytes_4_5 ^ bytes_6_7);
+}
+
+float RandomGenerator::RandomFraction() {
+  // The product wraps modulo 2^32, a multiple of the modulus 2^24, so the masked result is exact.
+  state_ = (state_ * kMultiplier + kIncrement) & kStateMask;
+  return static_cast<float>(state_) / kStateScale;
+}
+
+void RandomGenerator::Reseed(double x) {
+  const uint16_t value = ReseedValue(x);
+  state_ = (state_ & 0xFF) + (static_cast<uint32_t>(value) << 8);
+  last_installed_ = value;
+}
+
+void RandomGenerator::ReseedFromClock() {
+  const double t = TimeOfDaySeconds(clock_.Now());
+  if (last_installed_ && *last_installed_ == ReseedValue(t)) return;
+  Reseed(t);
+}
+
+int16_t DrawNumber(RandomGenerator& random) {
+  // r * 54 is a multiple of 2^-23 below 54 and needs up to 29 bits: it is formed exactly in a double,
+  // as the 64-bit intermediate would hold it, so the number is (state * 54) div 2^24 + 1.
+  const double product = static_cast<double>(random.RandomFraction()) * kNumbersInDraw;
+  return RealToInt16(static_cast<float>(std::floor(product) + 1.0));
+}
