@@ -1,0 +1,358 @@
+// A run of the built program on a pseudo-terminal, read back through libvterm: start, keys, waits, screen reads.
+#include "support/pty_session.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+constexpr auto kPumpSlice = std::chrono::milliseconds(50);
+
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Writes all bytes to the descriptor, retrying after interruptions and a full pty buffer.
+void WriteAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, bytes, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd ready{fd, POLLOUT, 0};
+        poll(&ready, 1, 50);
+        continue;
+      }
+      throw std::runtime_error(std::string("write to pty: ") + std::strerror(errno));
+    }
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+Rgb ToRgb(const VTermScreen* screen, VTermColor colour) {
+  vterm_screen_convert_color_to_rgb(screen, &colour);
+  return Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+}
+
+}  // namespace
+
+// The libvterm callbacks, which note the terminal's state changes in the session.
+struct VTermCallbacks {
+  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* session = static_cast<PtySession*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) session->cursor_visible_ = value->boolean;
+    if (prop == VTERM_PROP_ALTSCREEN) session->alt_screen_ = value->boolean;
+    if (prop == VTERM_PROP_CURSORSHAPE) session->cursor_shape_ = value->number;
+    return 1;
+  }
+  static int Bell(void* user) {
+    ++static_cast<PtySession*>(user)->bell_count_;
+    return 1;
+  }
+  // Sends the terminal's answers to queries (cursor position, device attributes) back to the program.
+  static void Reply(const char* bytes, size_t length, void* user) {
+    auto* session = static_cast<PtySession*>(user);
+    if (session->master_fd_ >= 0 && !session->master_eof_) WriteAll(session->master_fd_, bytes, length);
+  }
+};
+
+namespace {
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr, nullptr, nullptr, &VTermCallbacks::SetTermProp, &VTermCallbacks::Bell, nullptr, nullptr, nullptr,
+};
+}  // namespace
+
+PtySession::PtySession(PtyOptions options) : options_(std::move(options)) { Start(); }
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &wait_status_, 0);
+  }
+  if (master_fd_ >= 0) close(master_fd_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+  std::error_code ignored;
+  if (!work_dir_.empty()) std::filesystem::remove_all(work_dir_, ignored);
+}
+
+// Sets up the terminal model and the working directory, opens the pty and starts the program on it.
+void PtySession::Start() {
+  char dir_template[] = "/tmp/numora-e2e-XXXXXX";
+  if (mkdtemp(dir_template) == nullptr) throw std::runtime_error("mkdtemp failed");
+  work_dir_ = dir_template;
+  if (options_.prepare) options_.prepare(work_dir_);
+
+  vterm_ = vterm_new(options_.rows, options_.columns);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_output_set_callback(vterm_, &VTermCallbacks::Reply, this);
+  vterm_screen_reset(screen_, 1);
+  if (!options_.preamble.empty()) vterm_input_write(vterm_, options_.preamble.data(), options_.preamble.size());
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options_.rows);
+  size.ws_col = static_cast<unsigned short>(options_.columns);
+  int slave_fd = -1;
+  if (openpty(&master_fd_, &slave_fd, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  tcgetattr(slave_fd, &termios_at_start_);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) RunChild(slave_fd);
+  close(slave_fd);
+  fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+}
+
+// The environment of the program: a fixed locale and zone, the chosen terminal and the frozen clock.
+std::vector<std::string> PtySession::ChildEnvironment() const {
+  std::vector<std::string> env = {
+      "PATH=/usr/bin:/bin", "HOME=" + work_dir_, "TERM=" + options_.term, "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+      "TZ=UTC",             "ASAN_OPTIONS=verify_asan_link_order=0",
+  };
+  if (options_.colorterm) env.push_back("COLORTERM=" + *options_.colorterm);
+  if (!options_.fake_time.empty() && access(kFakeTimeLibrary, R_OK) == 0) {
+    env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
+    env.push_back("FAKETIME=" + options_.fake_time);
+    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  }
+  return env;
+}
+
+// In the child: makes the pty the controlling terminal and standard streams, then runs the program.
+void PtySession::RunChild(int slave_fd) {
+  std::vector<std::string> env = ChildEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string binary = NUMORA_BINARY;
+  std::string stdout_path = work_dir_ + "/stdout.txt";
+  char* argv[] = {const_cast<char*>("numora"), nullptr};
+
+  close(master_fd_);
+  if (login_tty(slave_fd) != 0) _exit(126);
+  if (options_.stdout_to_file) {
+    int file_fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file_fd < 0 || dup2(file_fd, 1) < 0) _exit(126);
+    close(file_fd);
+  }
+  if (chdir(work_dir_.c_str()) != 0) _exit(126);
+  execve(binary.c_str(), argv, envp.data());
+  std::fprintf(stderr, "exec %s: %s\r\n", binary.c_str(), std::strerror(errno));
+  _exit(127);
+}
+
+void PtySession::Send(std::string_view bytes) {
+  if (master_eof_) return;
+  WriteAll(master_fd_, bytes.data(), bytes.size());
+}
+
+// Notes the program's end once waitpid reports it.
+void PtySession::Reap(bool block) {
+  if (pid_ <= 0 || exited_) return;
+  pid_t done = waitpid(pid_, &wait_status_, block ? 0 : WNOHANG);
+  if (done == pid_) exited_ = true;
+}
+
+bool PtySession::Pump(std::chrono::milliseconds wait) {
+  bool got_output = false;
+  if (!master_eof_) {
+    pollfd ready{master_fd_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(wait.count())) > 0) {
+      char buffer[65536];
+      for (;;) {
+        ssize_t count = read(master_fd_, buffer, sizeof buffer);
+        if (count > 0) {
+          output_.append(buffer, static_cast<size_t>(count));
+          vterm_input_write(vterm_, buffer, static_cast<size_t>(count));
+          got_output = true;
+          continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        if (count == 0 || errno != EAGAIN) master_eof_ = true;
+        break;
+      }
+    }
+  } else if (!exited_) {
+    poll(nullptr, 0, static_cast<int>(wait.count()));
+  }
+  Reap(false);
+  return got_output;
+}
+
+bool PtySession::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    bool got_output = Pump(kPumpSlice);
+    if (exited_ && master_eof_ && !got_output) return condition();
+  }
+}
+
+bool PtySession::WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return RowText(row) == text; }, timeout);
+}
+
+bool PtySession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return ScreenContains(text); }, timeout);
+}
+
+bool PtySession::WaitForInputWait(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    Settle(std::chrono::milliseconds(150), timeout);
+    if (cursor_visible_ && !output_.empty()) return true;
+    if (exited_) return false;
+  }
+  return false;
+}
+
+void PtySession::Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!Pump(quiet)) return;
+  }
+}
+
+bool PtySession::WaitForExit(std::chrono::milliseconds timeout) {
+  if (!WaitUntil([&] { return exited_; }, timeout)) return false;
+  while (!master_eof_ && Pump(kPumpSlice)) {
+  }
+  return true;
+}
+
+int PtySession::ExitCode() const {
+  return exited_ && WIFEXITED(wait_status_) ? WEXITSTATUS(wait_status_) : -1;
+}
+
+int PtySession::TermSignal() const { return exited_ && WIFSIGNALED(wait_status_) ? WTERMSIG(wait_status_) : 0; }
+
+std::string PtySession::RowCells(int row) const {
+  std::string text;
+  for (int column = 0; column < options_.columns; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &cell);
+    if (cell.chars[0] == 0) {
+      text += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
+    if (cell.width > 1) column += cell.width - 1;
+  }
+  return text;
+}
+
+std::string PtySession::RowText(int row) const {
+  std::string text = RowCells(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+bool PtySession::ScreenContains(std::string_view text) const {
+  for (int row = 1; row <= options_.rows; ++row) {
+    if (RowCells(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+CellColours PtySession::Colours(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  CellColours colours;
+  colours.default_foreground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg);
+  colours.default_background = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+  colours.foreground = ToRgb(screen_, cell.fg);
+  colours.background = ToRgb(screen_, cell.bg);
+  if (cell.attrs.reverse) std::swap(colours.foreground, colours.background);
+  return colours;
+}
+
+CursorPosition PtySession::Cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return CursorPosition{position.row + 1, position.col + 1};
+}
+
+std::string PtySession::Dump() const {
+  std::ostringstream out;
+  out << "\n---- screen " << options_.columns << "x" << options_.rows << " ----\n";
+  for (int row = 1; row <= options_.rows; ++row) {
+    out << (row < 10 ? " " : "") << row << "|" << RowText(row) << "\n";
+  }
+  CursorPosition cursor = Cursor();
+  out << "cursor " << cursor.row << "," << cursor.column << (cursor_visible_ ? " shown" : " hidden") << " shape "
+      << cursor_shape_ << (alt_screen_ ? " alt-screen" : " main-screen") << " bells " << bell_count_;
+  if (exited_) {
+    out << " exited code " << ExitCode() << " signal " << TermSignal();
+  } else {
+    out << " running";
+  }
+  out << "\n";
+  return out.str();
+}
+
+termios PtySession::TermiosNow() const {
+  termios modes{};
+  tcgetattr(master_fd_, &modes);
+  return modes;
+}
+
+std::optional<std::string> PtySession::ReadWorkFile(const std::string& name) const {
+  std::ifstream in(work_dir_ + "/" + name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string DescribeTermios(const termios& modes) {
+  char text[160];
+  std::snprintf(text, sizeof text, "iflag %#o oflag %#o cflag %#o lflag %#o vmin %d vtime %d",
+                static_cast<unsigned>(modes.c_iflag), static_cast<unsigned>(modes.c_oflag),
+                static_cast<unsigned>(modes.c_cflag), static_cast<unsigned>(modes.c_lflag), modes.c_cc[VMIN],
+                modes.c_cc[VTIME]);
+  return text;
+}
+
+bool SameTerminalModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace e2e

@@ -1,0 +1,170 @@
+// A run of the built program on a pseudo-terminal: keys go in as terminal bytes, the output is replayed into
+// libvterm, and the tests read back rows, colours, the cursor, bells, the exit status and the terminal modes.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// Terminal byte sequences of the keys the tests press (xterm).
+namespace keys {
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kBackspace = "\x7f";
+inline constexpr std::string_view kTab = "\t";
+inline constexpr std::string_view kEsc = "\x1b";
+inline constexpr std::string_view kCtrlC = "\x03";
+inline constexpr std::string_view kCtrlT = "\x14";
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kDown = "\x1b[B";
+inline constexpr std::string_view kRight = "\x1b[C";
+inline constexpr std::string_view kLeft = "\x1b[D";
+inline constexpr std::string_view kHome = "\x1b[H";
+inline constexpr std::string_view kEnd = "\x1b[F";
+inline constexpr std::string_view kIns = "\x1b[2~";
+inline constexpr std::string_view kDel = "\x1b[3~";
+inline constexpr std::string_view kCtrlLeft = "\x1b[1;5D";
+inline constexpr std::string_view kCtrlRight = "\x1b[1;5C";
+inline constexpr std::string_view kCtrlEnd = "\x1b[1;5F";
+}  // namespace keys
+
+struct Rgb {
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The colours of one cell; the flags tell that the terminal's default colour is in use.
+struct CellColours {
+  Rgb foreground;
+  Rgb background;
+  bool default_foreground = false;
+  bool default_background = false;
+};
+
+// A 1-based row and column.
+struct CursorPosition {
+  int row = 0;
+  int column = 0;
+  bool operator==(const CursorPosition&) const = default;
+};
+
+struct PtyOptions {
+  int columns = 80;
+  int rows = 25;
+  std::string term = "xterm-256color";
+  std::optional<std::string> colorterm = "truecolor";
+  // Frozen local time of day (TZ=UTC) through libfaketime; empty leaves the real clock.
+  std::string fake_time = "2026-01-01 12:00:00";
+  // Standard output into the file "stdout.txt" of the working directory; standard input stays on the pty.
+  bool stdout_to_file = false;
+  // Bytes shown on the terminal before the program starts, as a shell would have left them.
+  std::string preamble;
+  // Runs with the fresh working directory before the program starts.
+  std::function<void(const std::string& work_dir)> prepare;
+};
+
+class PtySession {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultTimeout{10000};
+
+  explicit PtySession(PtyOptions options = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Writes bytes to the program's terminal as if typed.
+  void Send(std::string_view bytes);
+
+  // Replays output until the condition holds (true) or the timeout passes (false).
+  bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Waits until the row, trailing blanks removed, equals the text.
+  bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Waits until some row contains the text.
+  bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Waits until the program waits for a key: cursor shown and no output for a short while.
+  bool WaitForInputWait(std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Replays output until none has come for the quiet time (or the timeout passes).
+  void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
+              std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Waits until the program has ended and its output is replayed.
+  bool WaitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
+
+  bool Exited() const { return exited_; }
+  // The exit code after a normal exit, or -1 (running, or ended by a signal).
+  int ExitCode() const;
+  // The signal that ended the program, or 0.
+  int TermSignal() const;
+  pid_t Pid() const { return pid_; }
+
+  // The row's text (1-based) with trailing blanks removed; RowCells keeps every column.
+  std::string RowText(int row) const;
+  std::string RowCells(int row) const;
+  // True when some row contains the text.
+  bool ScreenContains(std::string_view text) const;
+  CellColours Colours(int row, int column) const;
+  CursorPosition Cursor() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  // libvterm's cursor shape: 1 block, 2 underline, 3 bar.
+  int CursorShape() const { return cursor_shape_; }
+  bool AltScreen() const { return alt_screen_; }
+  int BellCount() const { return bell_count_; }
+  int Rows() const { return options_.rows; }
+  int Columns() const { return options_.columns; }
+  // Every byte the program wrote to the terminal.
+  const std::string& Output() const { return output_; }
+  // The screen as text with row numbers, the cursor and the terminal state, for failure messages.
+  std::string Dump() const;
+
+  // Terminal modes of the pty as the program found them, and as they are now.
+  const termios& TermiosAtStart() const { return termios_at_start_; }
+  termios TermiosNow() const;
+
+  const std::string& WorkDir() const { return work_dir_; }
+  // The contents of a file of the working directory, or nullopt when it cannot be read.
+  std::optional<std::string> ReadWorkFile(const std::string& name) const;
+
+ private:
+  void Start();
+  [[noreturn]] void RunChild(int slave_fd);
+  std::vector<std::string> ChildEnvironment() const;
+  // Reads what the program wrote within the wait time into the terminal; false when nothing came.
+  bool Pump(std::chrono::milliseconds wait);
+  void Reap(bool block);
+
+  friend struct VTermCallbacks;
+
+  PtyOptions options_;
+  std::string work_dir_;
+  int master_fd_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  bool master_eof_ = false;
+  int wait_status_ = 0;
+  termios termios_at_start_{};
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::string output_;
+  bool cursor_visible_ = true;
+  int cursor_shape_ = 1;
+  bool alt_screen_ = false;
+  int bell_count_ = 0;
+};
+
+// The text of a termios for failure messages.
+std::string DescribeTermios(const termios& modes);
+// True when the modes that a program changes for raw input and output are the same.
+bool SameTerminalModes(const termios& a, const termios& b);
+
+}  // namespace e2e
