@@ -13,7 +13,6 @@ struct Message {
 
 constexpr Message kMessages[] = {
     // Error messages, group 10, by error number.
-    {{kErrorGroup, 1}, "NEXT without FOR"},
     {{kErrorGroup, 2}, "Syntax error"},
     {{kErrorGroup, 3}, "RETURN without GOSUB"},
     {{kErrorGroup, 4}, "Out of DATA"},
