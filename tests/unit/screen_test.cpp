@@ -1,0 +1,531 @@
+// Tests of the screen model: the text phase and mode 9, wrapping and line ends, scrolling of the text
+// viewport, clearing, the control codes, the editor's operations, the report path and the byte path of
+// redirected standard output.
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "console_fakes.h"
+#include "errors/run_time_error.h"
+
+namespace {
+
+// The error number an operation raised, or nothing when it raised none.
+template <typename Operation>
+std::optional<int> RaisedNumber(Operation operation) {
+  try {
+    operation();
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.key().group, kErrorGroup);
+    return error.key().number;
+  }
+  return std::nullopt;
+}
+
+// Standard output that also counts its writes.
+class CountingOutput : public FakeStandardOutput {
+ public:
+  void Write(std::string_view bytes) override {
+    FakeStandardOutput::Write(bytes);
+    ++writes;
+  }
+  int writes = 0;
+};
+
+// A screen on fakes, in the text phase of a 25 by 80 console, or in mode 9.
+class ScreenTest : public ::testing::Test {
+ protected:
+  explicit ScreenTest(bool stdout_is_console = true) : screen_(DisplayGeometry{}, stdout_is_console, out_, display_) {}
+
+  void EnterMode9() {
+    screen_.SetDisplayMode(9);
+    screen_.SetColours(1, 7);
+  }
+
+  // The glyphs of a row as text, empty cells as blanks, trailing blanks cut.
+  std::string RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= screen_.columns(); ++column) {
+      uint8_t glyph = screen_.CellAt(row, column).glyph;
+      text.push_back(glyph == 0 ? ' ' : static_cast<char>(glyph));
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+  // Writes the row number's label ("row 7") at the start of every row, without moving the cursor.
+  void LabelEveryRow() {
+    for (int row = 1; row <= screen_.rows(); ++row) {
+      std::string label = "row " + std::to_string(row);
+      for (size_t i = 0; i < label.size(); ++i) screen_.PutGlyphAt(row, static_cast<int>(i) + 1, label[i]);
+    }
+  }
+
+  CountingOutput out_;
+  FakeDisplay display_;
+  Screen screen_;
+};
+
+class RedirectedScreenTest : public ScreenTest {
+ protected:
+  RedirectedScreenTest() : ScreenTest(false) {}
+};
+
+TEST_F(ScreenTest, TextPhaseUsesTheConsoleAsFound) {
+  FakeStandardOutput out;
+  FakeDisplay display;
+  Screen wide(DisplayGeometry{30, 100, true}, true, out, display);
+  EXPECT_EQ(wide.mode(), DisplayMode::kTextPhase);
+  EXPECT_EQ(wide.rows(), 30);
+  EXPECT_EQ(wide.columns(), 100);
+  EXPECT_EQ(wide.viewport().top, 1);
+  EXPECT_EQ(wide.viewport().bottom, 29);
+  EXPECT_EQ(wide.cursor(), (ScreenCursor{1, 1}));
+  EXPECT_EQ(wide.text_colour(), 7);
+  EXPECT_EQ(wide.blank_attribute(), 7);
+  EXPECT_EQ(wide.CellAt(30, 100), (Cell{0, 7}));
+
+  // The text phase wraps at its own width.
+  for (int i = 0; i < 100; ++i) wide.PutScreenChar('x');
+  EXPECT_EQ(wide.cursor(), (ScreenCursor{1, 101}));
+  EXPECT_EQ(wide.Column(), 100);
+}
+
+TEST_F(ScreenTest, ModeNineStartsEmptyWithTheDefaultPalette) {
+  screen_.PutScreenText("old text");
+  screen_.SetDisplayMode(9);
+  EXPECT_EQ(screen_.mode(), DisplayMode::kMode9);
+  EXPECT_EQ(screen_.rows(), 25);
+  EXPECT_EQ(screen_.columns(), 80);
+  EXPECT_EQ(screen_.viewport().top, 1);
+  EXPECT_EQ(screen_.viewport().bottom, 24);
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{1, 1}));
+  EXPECT_EQ(screen_.text_colour(), 15);
+  EXPECT_EQ(screen_.blank_attribute(), 0);
+  EXPECT_EQ(screen_.palette(), kDefaultPalette);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) ASSERT_EQ(screen_.CellAt(row, column), (Cell{0, 0}));
+  }
+}
+
+TEST_F(ScreenTest, ModeNineAgainChangesNothing) {
+  EnterMode9();
+  screen_.SetTextViewport(6, 20);
+  screen_.PutScreenText("keep me");
+  const ScreenCursor cursor = screen_.cursor();
+  screen_.SetDisplayMode(9);
+  EXPECT_EQ(RowText(6), "keep me");
+  EXPECT_EQ(screen_.cursor(), cursor);
+  EXPECT_EQ(screen_.viewport().top, 6);
+  EXPECT_EQ(screen_.text_colour(), 1);
+  EXPECT_EQ(screen_.palette()[0], 7);
+}
+
+TEST_F(ScreenTest, ModeNineRefusedLeavesTheTextPhase) {
+  FakeStandardOutput out;
+  FakeDisplay display;
+  Screen dumb(DisplayGeometry{24, 80, false}, true, out, display);
+  dumb.PutScreenText("here");
+  EXPECT_EQ(RaisedNumber([&] { dumb.SetDisplayMode(9); }), kIllegalFunctionCall);
+  EXPECT_EQ(dumb.mode(), DisplayMode::kTextPhase);
+  EXPECT_EQ(dumb.cursor(), (ScreenCursor{1, 5}));
+  EXPECT_EQ(dumb.rows(), 24);
+  // Only mode 9 is known.
+  EXPECT_EQ(RaisedNumber([&] { screen_.SetDisplayMode(0); }), kIllegalFunctionCall);
+  EXPECT_EQ(screen_.mode(), DisplayMode::kTextPhase);
+}
+
+TEST_F(ScreenTest, BlueOnLightGrey) {
+  EnterMode9();
+  EXPECT_EQ(screen_.palette()[0], 7);  // every empty cell and every background is light grey
+  screen_.PutScreenChar('A');
+  EXPECT_EQ(screen_.CellAt(1, 1), (Cell{'A', 1}));
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{1, 2}));
+}
+
+TEST_F(ScreenTest, InvalidColoursAreRefusedAndChangeNothing) {
+  struct Case {
+    const char* name;
+    int foreground;
+    int background;
+  };
+  const Case kCases[] = {
+      {"foreground above 15", 16, 7},
+      {"negative foreground", -1, 7},
+      {"background above 63", 1, 64},
+      {"negative background", 1, -1},
+  };
+  EnterMode9();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RaisedNumber([&] { screen_.SetColours(c.foreground, c.background); }), kIllegalFunctionCall);
+    EXPECT_EQ(screen_.text_colour(), 1);
+    EXPECT_EQ(screen_.palette()[0], 7);
+  }
+  EXPECT_EQ(RaisedNumber([&] { screen_.SetColours(15, 63); }), std::nullopt);
+}
+
+TEST_F(ScreenTest, ColoursInTheTextPhaseAreRefused) {
+  EXPECT_EQ(RaisedNumber([&] { screen_.SetColours(1, 7); }), kIllegalFunctionCall);
+  EXPECT_EQ(screen_.text_colour(), 7);
+}
+
+TEST_F(ScreenTest, EightyGlyphsLeaveAPendingWrap) {
+  EnterMode9();
+  screen_.PutScreenText(std::string(80, 'a'));
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{1, 81}));
+  EXPECT_EQ(screen_.Column(), 80);
+
+  // A line end goes to the next row once.
+  screen_.PutScreenChar(13);
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{2, 1}));
+
+  // A further glyph instead wraps first and lands in column 1.
+  screen_.PutScreenText(std::string(80, 'b'));
+  screen_.PutScreenChar('c');
+  EXPECT_EQ(RowText(3), "c");
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{3, 2}));
+}
+
+TEST_F(ScreenTest, LineEndOnTheBottomRowScrollsOnlyTheBand) {
+  EnterMode9();
+  LabelEveryRow();
+  screen_.SetTextViewport(6, 20);
+  screen_.PlaceCursor(20, 10);
+  screen_.PutScreenChar(13);
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{20, 1}));
+  for (int row = 1; row <= 5; ++row) EXPECT_EQ(RowText(row), "row " + std::to_string(row));
+  for (int row = 6; row <= 19; ++row) EXPECT_EQ(RowText(row), "row " + std::to_string(row + 1));
+  EXPECT_EQ(RowText(20), "");
+  EXPECT_EQ(screen_.CellAt(20, 1), (Cell{0, 0}));
+  for (int row = 21; row <= 25; ++row) EXPECT_EQ(RowText(row), "row " + std::to_string(row));
+}
+
+TEST_F(ScreenTest, LineEndFromTheLastRowScrollsTheBand) {
+  EnterMode9();
+  LabelEveryRow();
+  screen_.SetTextViewport(21, 24);
+  screen_.PlaceCursor(25, 3);
+  screen_.ScreenLineEnd();
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{24, 1}));
+  EXPECT_EQ(RowText(21), "row 22");
+  EXPECT_EQ(RowText(24), "");
+  EXPECT_EQ(RowText(25), "row 25");
+}
+
+TEST_F(ScreenTest, SingleRowBandIsEmptiedByALineEnd) {
+  EnterMode9();
+  LabelEveryRow();
+  screen_.SetTextViewport(3, 3);
+  screen_.PutScreenChar(10);
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{3, 1}));
+  EXPECT_EQ(RowText(2), "row 2");
+  EXPECT_EQ(RowText(3), "");
+  EXPECT_EQ(RowText(4), "row 4");
+}
+
+TEST_F(ScreenTest, TextViewportMovesTheCursorAndClearsNothing) {
+  EnterMode9();
+  LabelEveryRow();
+  screen_.SetTextViewport(21, 24);
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{21, 1}));
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row), "row " + std::to_string(row));
+}
+
+TEST_F(ScreenTest, InvalidTextViewportIsRefusedAndKeepsTheBand) {
+  struct Case {
+    const char* name;
+    int top;
+    int bottom;
+  };
+  const Case kCases[] = {
+      {"top below 1", 0, 5}, {"top above bottom", 6, 5}, {"bottom below the screen", 1, 26}};
+  EnterMode9();
+  screen_.SetTextViewport(6, 20);
+  screen_.PutScreenText("ab");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RaisedNumber([&] { screen_.SetTextViewport(c.top, c.bottom); }), kIllegalFunctionCall);
+    EXPECT_EQ(screen_.viewport().top, 6);
+    EXPECT_EQ(screen_.viewport().bottom, 20);
+    EXPECT_EQ(screen_.cursor(), (ScreenCursor{6, 3}));
+  }
+  EXPECT_EQ(RaisedNumber([&] { screen_.SetTextViewport(25, 25); }), std::nullopt);
+}
+
+TEST_F(ScreenTest, ClearWithArgumentTwoEmptiesOnlyTheBand) {
+  EnterMode9();
+  LabelEveryRow();
+  screen_.SetTextViewport(7, 20);
+  screen_.PlaceCursor(12, 30);
+  screen_.ClearScreen(2);
+  EXPECT_EQ(RowText(6), "row 6");
+  for (int row = 7; row <= 20; ++row) EXPECT_EQ(RowText(row), "");
+  EXPECT_EQ(RowText(21), "row 21");
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{7, 1}));
+}
+
+TEST_F(ScreenTest, ClearWithoutArgumentInModeNineEmptiesEveryRow) {
+  EnterMode9();
+  LabelEveryRow();
+  screen_.SetTextViewport(1, 5);
+  screen_.ClearScreen();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row), "");
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{1, 1}));
+
+  // With the band lower down the cursor goes to its top row, and the band stays.
+  LabelEveryRow();
+  screen_.SetTextViewport(21, 24);
+  screen_.ClearScreen();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row), "");
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{21, 1}));
+  EXPECT_EQ(screen_.viewport().top, 21);
+}
+
+TEST_F(ScreenTest, ClearWithoutArgumentInTheTextPhaseEmptiesTheBandAndTheLastRow) {
+  LabelEveryRow();
+  screen_.SetTextViewport(1, 5);
+  screen_.ClearScreen();
+  for (int row = 1; row <= 5; ++row) EXPECT_EQ(RowText(row), "");
+  for (int row = 6; row <= 24; ++row) EXPECT_EQ(RowText(row), "row " + std::to_string(row));
+  EXPECT_EQ(RowText(25), "");
+  EXPECT_EQ(screen_.CellAt(25, 1), (Cell{0, 7}));
+}
+
+TEST_F(ScreenTest, ClearArguments) {
+  EnterMode9();
+  screen_.SetTextViewport(6, 20);
+  for (int argument : {0, 1}) {
+    SCOPED_TRACE(argument);
+    LabelEveryRow();
+    screen_.ClearScreen(argument);  // as without argument
+    EXPECT_EQ(RowText(1), "");
+    EXPECT_EQ(RowText(25), "");
+  }
+  LabelEveryRow();
+  for (int argument : {3, -1}) {
+    SCOPED_TRACE(argument);
+    EXPECT_EQ(RaisedNumber([&] { screen_.ClearScreen(argument); }), kIllegalFunctionCall);
+    EXPECT_EQ(RowText(6), "row 6");
+  }
+}
+
+// The control codes, each from a cursor position inside the band 6..20 of a mode 9 screen.
+TEST_F(ScreenTest, ControlCodes) {
+  struct Case {
+    const char* name;
+    uint8_t code;
+    ScreenCursor from;
+    ScreenCursor to;
+  };
+  const Case kCases[] = {
+      {"bell stays", 7, {8, 5}, {8, 5}},
+      {"tab from column 1", 9, {8, 1}, {8, 9}},
+      {"tab from column 8 puts one blank", 9, {8, 8}, {8, 9}},
+      {"tab from a stop goes to the next", 9, {8, 9}, {8, 17}},
+      {"tab from column 80 ends in the pending wrap", 9, {8, 80}, {8, 81}},
+      {"tab on a pending wrap wraps first", 9, {8, 81}, {9, 9}},
+      {"line feed is a line end", 10, {8, 5}, {9, 1}},
+      {"home to the band's top", 11, {12, 40}, {6, 1}},
+      {"carriage return is a line end", 13, {8, 5}, {9, 1}},
+      {"right", 28, {8, 5}, {8, 6}},
+      {"right from column 80 to the next row", 28, {8, 80}, {9, 1}},
+      {"right from column 80 of the bottom row stays", 28, {20, 80}, {20, 80}},
+      {"right outside the band at column 80 stays", 28, {22, 80}, {22, 80}},
+      {"left", 29, {8, 5}, {8, 4}},
+      {"left from column 1 to the row above", 29, {8, 1}, {7, 80}},
+      {"left from column 1 of the top row stays", 29, {6, 1}, {6, 1}},
+      {"up", 30, {8, 5}, {7, 5}},
+      {"up from the top row stays", 30, {6, 5}, {6, 5}},
+      {"up outside the band stays", 30, {3, 5}, {3, 5}},
+      {"down", 31, {8, 5}, {9, 5}},
+      {"down from the bottom row stays", 31, {20, 5}, {20, 5}},
+      {"down outside the band stays", 31, {22, 5}, {22, 5}},
+  };
+  EnterMode9();
+  screen_.SetTextViewport(6, 20);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    screen_.PlaceCursor(c.from.row, c.from.column);
+    screen_.PutScreenChar(c.code);
+    EXPECT_EQ(screen_.cursor(), c.to);
+  }
+  EXPECT_EQ(display_.bells, 1);
+  EXPECT_TRUE(out_.written.empty());
+}
+
+TEST_F(ScreenTest, BellOnTheConsoleIsTheDisplaysBell) {
+  screen_.Bell();
+  screen_.Refresh();
+  EXPECT_EQ(display_.bells, 1);
+  EXPECT_TRUE(out_.written.empty());
+}
+
+TEST_F(ScreenTest, FormFeedEmptiesTheBandAndOtherCodesAreGlyphs) {
+  EnterMode9();
+  LabelEveryRow();
+  screen_.SetTextViewport(6, 20);
+  screen_.PlaceCursor(10, 10);
+  screen_.PutScreenChar(12);
+  EXPECT_EQ(RowText(5), "row 5");
+  EXPECT_EQ(RowText(6), "");
+  EXPECT_EQ(RowText(20), "");
+  EXPECT_EQ(RowText(21), "row 21");
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{6, 1}));
+
+  // Backspace, escape and the other codes outside the table are written like letters.
+  for (uint8_t code : {8, 0, 1, 27, 127, 255}) screen_.PutScreenChar(code);
+  EXPECT_EQ(screen_.CellAt(6, 1).glyph, 8);
+  EXPECT_EQ(screen_.CellAt(6, 3).glyph, 1);
+  EXPECT_EQ(screen_.CellAt(6, 6).glyph, 255);
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{6, 7}));
+}
+
+TEST_F(ScreenTest, EchoShowsEveryCodeAsAGlyphAndWraps) {
+  EnterMode9();
+  screen_.SetTextViewport(6, 20);
+  screen_.PlaceCursor(20, 79);
+  for (uint8_t code : {13, 10, 7}) screen_.EchoGlyph(code);
+  EXPECT_EQ(screen_.CellAt(19, 79).glyph, 13);  // the band scrolled once, on the wrap
+  EXPECT_EQ(screen_.CellAt(19, 80).glyph, 10);
+  EXPECT_EQ(screen_.CellAt(20, 1), (Cell{7, 1}));
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{20, 2}));
+  EXPECT_EQ(display_.bells, 0);
+}
+
+TEST_F(ScreenTest, EditorCellOperationsKeepTheCursor) {
+  EnterMode9();
+  screen_.PlaceCursor(20, 80);
+  screen_.PutGlyphAt(25, 1, '1');
+  screen_.BlankCellAt(25, 2);
+  screen_.PutGlyphAt(26, 1, 'x');  // outside the screen: passed over
+  EXPECT_EQ(screen_.CellAt(25, 1), (Cell{'1', 1}));
+  EXPECT_EQ(screen_.CellAt(25, 2), (Cell{0, 0}));
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{20, 80}));
+
+  screen_.ShowCursorMark(true);
+  EXPECT_TRUE(screen_.cursor_mark_shown());
+  EXPECT_TRUE(screen_.cursor_mark_insert());
+  screen_.HideCursorMark();
+  EXPECT_FALSE(screen_.cursor_mark_shown());
+}
+
+TEST_F(ScreenTest, ConsoleWriteScrollsTheWholeScreen) {
+  EnterMode9();
+  LabelEveryRow();
+  screen_.SetTextViewport(6, 20);
+  screen_.PlaceCursor(25, 7);
+  screen_.ConsoleWrite("\r\nDevice timeout\r\n");
+  EXPECT_EQ(RowText(1), "row 3");  // every row moved up twice, the band's limits do not matter
+  EXPECT_EQ(RowText(23), "row 25");
+  EXPECT_EQ(RowText(24), "Device timeout");
+  EXPECT_EQ(RowText(25), "");
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{25, 1}));
+  EXPECT_TRUE(out_.written.empty());
+}
+
+TEST_F(ScreenTest, ConsoleWriteWrapsALongReport) {
+  EnterMode9();
+  screen_.PlaceCursor(3, 79);
+  screen_.ConsoleWrite("abc\a");
+  EXPECT_EQ(RowText(3).substr(78), "ab");
+  EXPECT_EQ(screen_.CellAt(4, 1).glyph, 'c');
+  EXPECT_EQ(screen_.CellAt(4, 2).glyph, 7);
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{4, 3}));
+}
+
+TEST_F(ScreenTest, RefreshShowsTheModelAndFlushes) {
+  screen_.PutScreenText("A");
+  screen_.Refresh();
+  EXPECT_EQ(display_.shows, 1);
+  EXPECT_EQ(out_.flushes, 1);
+  EXPECT_TRUE(out_.written.empty());
+}
+
+TEST_F(ScreenTest, StatementsNoteTheirCallSite) {
+  EnterMode9();
+  const auto elsewhere = std::source_location::current();
+  const auto here = std::source_location::current();
+  NoteCallSite(here);
+  const CallSite expected = LastCallSite();
+  NoteCallSite(elsewhere);
+  EXPECT_EQ(RaisedNumber([&] { screen_.SetTextViewport(0, 0, here); }), kIllegalFunctionCall);
+  EXPECT_EQ(LastCallSite(), expected);
+  NoteCallSite(elsewhere);
+  screen_.ClearScreen(2, here);
+  EXPECT_EQ(LastCallSite(), expected);
+}
+
+TEST_F(RedirectedScreenTest, ScreenOutputGoesToStandardOutputAsBytes) {
+  screen_.PutScreenText(std::string("A\rB\nC") + '\0' + "\a\x0c\x1c\b!");
+  EXPECT_TRUE(out_.written.empty());  // held until the next refresh
+  screen_.Refresh();
+  EXPECT_EQ(out_.written, "A\r\nB\r\nC\a\x0c\x1c\b!");
+  EXPECT_EQ(display_.bells, 0);
+  EXPECT_EQ(RowText(1), "");  // the display is not touched
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{1, 1}));
+}
+
+// The column is the count of bytes since the last line end; a tab moves it to the next multiple of 8
+// (0-based), i.e. to column 9, 17, ... counted from 1, as the tab of the display does.
+TEST_F(RedirectedScreenTest, ColumnCountsBytesSinceTheLineEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int column;
+  };
+  const Case kCases[] = {
+      {"nothing", "", 0},
+      {"three bytes", "abc", 3},
+      {"a line end resets", "abc\r", 0},
+      {"a line feed resets", "abc\nde", 2},
+      {"a dropped 0 does not count", std::string("ab\0", 3), 2},
+      {"a bell counts as a byte", "a\a", 2},
+      {"tab from 0", "\t", 8},
+      {"tab from 7", "1234567\t", 8},
+      {"tab from 8", "12345678\t", 16},
+      {"past the width", std::string(100, 'x'), 100},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    screen_.PutScreenChar(13);
+    screen_.PutScreenText(c.bytes);
+    EXPECT_EQ(screen_.Column(), c.column);
+  }
+}
+
+TEST_F(RedirectedScreenTest, ViewportIsLeftAloneAndTheDisplayStillChanges) {
+  screen_.SetTextViewport(6, 20);
+  EXPECT_EQ(RaisedNumber([&] { screen_.SetTextViewport(0, 99); }), std::nullopt);
+  EXPECT_EQ(screen_.viewport().top, 1);
+  EXPECT_EQ(screen_.viewport().bottom, 24);
+  screen_.SetDisplayMode(9);
+  screen_.SetColours(1, 7);
+  EXPECT_EQ(screen_.mode(), DisplayMode::kMode9);
+  EXPECT_EQ(screen_.palette()[0], 7);
+  screen_.EchoGlyph('y');
+  screen_.ClearScreen();
+  EXPECT_EQ(screen_.CellAt(1, 1), (Cell{0, 0}));
+  screen_.Refresh();
+  EXPECT_TRUE(out_.written.empty());  // none of this reaches standard output
+}
+
+TEST_F(RedirectedScreenTest, BellAndReportKeepTheByteOrder) {
+  screen_.PutScreenText("? ");
+  screen_.Bell();
+  screen_.PutScreenText("x");
+  screen_.ConsoleWrite("\r\nDisk full\r\n");
+  EXPECT_EQ(out_.written, "? \ax\r\nDisk full\r\n");
+  EXPECT_EQ(display_.bells, 0);
+}
+
+TEST_F(RedirectedScreenTest, ManyBytesAreWrittenInFewPieces) {
+  for (int line = 0; line < 2000; ++line) screen_.PutScreenText(" Lotto Quick pick :  3  15  22  30  41  52 \r");
+  screen_.Refresh();
+  EXPECT_EQ(out_.written.size(), 2000u * 45u);
+  EXPECT_LT(out_.writes, 100);
+}
+
+}  // namespace
