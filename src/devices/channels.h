@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <source_location>
+#include <string>
 
 #include "console/print_target.h"
 #include "console/text.h"
@@ -39,6 +40,13 @@ class Channels : public ChannelTargets {
   bool IsOpen(int16_t channel) const { return records_.count(channel) != 0; }
 
  private:
+  void OpenFileForWriting(const std::string& full_path, int16_t channel);
+  void OpenFileForReading(const std::string& full_path, int16_t channel);
+  void Install(int16_t channel, std::unique_ptr<ChannelRecord> record);
+  void CloseChannel(int16_t channel);
+  ChannelRecord& OpenRecord(int16_t channel);
+  bool PathIsOpen(const std::string& full_path) const;
+
   PrinterPorts& printer_;
   std::map<int16_t, std::unique_ptr<ChannelRecord>> records_;
 };

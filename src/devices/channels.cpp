@@ -1,0 +1,245 @@
+// The channel table: opening names as files or printer ports, the same-file checks, the end test and
+// line reader, print selection, closing one, several or all Channels, and deleting files.
+#include "devices/channels.h"
+
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "devices/channel_record.h"
+#include "devices/file_channel.h"
+#include "devices/file_names.h"
+#include "devices/printer.h"
+#include "errors/run_time_error.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int16_t kTrue = -1;
+constexpr int16_t kFalse = 0;
+
+// A printer Channel: the port's own channel object is the print target; closing destroys it.
+class PrinterRecord final : public ChannelRecord {
+ public:
+  explicit PrinterRecord(std::unique_ptr<PrinterChannel> channel) : channel_(std::move(channel)) {}
+  PrintTarget* Target() override { return channel_.get(); }
+  void Close() override { channel_.reset(); }
+
+ private:
+  std::unique_ptr<PrinterChannel> channel_;
+};
+
+// Makes a record; no room for it is "Out of memory".
+template <typename Record, typename... Args>
+std::unique_ptr<ChannelRecord> MakeRecord(Args&&... args) {
+  try {
+    return std::make_unique<Record>(std::forward<Args>(args)...);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kOutOfMemory);
+  }
+}
+
+// The error of a refused open for writing, of the creation step and of the reopening after it.
+ErrorNumber WritingOpenFailure(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::kMissing:
+    case FileRefusal::kPathMissing: return kPathNotFound;
+    case FileRefusal::kInUse:
+    case FileRefusal::kWriteProtected: return kPermissionDenied;
+    case FileRefusal::kAccessRefused: return kPathFileAccessError;
+    default: return kTooManyFiles;  // a full directory, no free handle, and every other refusal
+  }
+}
+
+// The error of a refused open for reading.
+ErrorNumber ReadingOpenFailure(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::kPathMissing: return kPathNotFound;
+    case FileRefusal::kAccessRefused: return kPathFileAccessError;
+    default: return kFileNotFound;  // a missing file, no free handle, and every other refusal
+  }
+}
+
+// The error of the close of the handle that the creation step gives back.
+ErrorNumber CreatedCloseFailure(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::kNoRoom: return kDiskFull;
+    case FileRefusal::kWriteProtected: return kPermissionDenied;
+    case FileRefusal::kDeviceFailure: return kDeviceIoError;
+    default: return kPathFileAccessError;
+  }
+}
+
+// Creates the missing file, closes that handle and opens the file again for writing only.
+OpenedFile CreateAndReopen(const std::string& full_path) {
+  OpenedFile created = CreateRegularFile(full_path);
+  // A name that appeared meanwhile is checked by the reopening like any existing file.
+  if (created.refusal != FileRefusal::kNone && created.refusal != FileRefusal::kExists) {
+    RaiseError(WritingOpenFailure(created.refusal));
+  }
+  FileRefusal closing = created.file.Close();
+  if (closing != FileRefusal::kNone) RaiseError(CreatedCloseFailure(closing));
+  OpenedFile reopened = OpenRegularFile(full_path, FileAccess::kWriteOnly);
+  if (reopened.refusal == FileRefusal::kMissing) RaiseError(kFileNotFound);
+  if (reopened.refusal != FileRefusal::kNone) RaiseError(WritingOpenFailure(reopened.refusal));
+  return reopened;
+}
+
+// The full path of name in directory.
+std::string PathIn(const std::string& directory, const std::string& name) {
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+// The full paths of the regular files that a resolved name, wildcards allowed, matches.
+std::vector<std::string> MatchingFiles(const std::string& full_path) {
+  size_t slash = full_path.rfind('/');
+  std::string directory = slash == 0 ? "/" : full_path.substr(0, slash);
+  std::string pattern = full_path.substr(slash + 1);
+  std::vector<std::string> matches;
+  if (HasWildcard(directory)) return matches;  // no such directory
+  if (!HasWildcard(pattern)) {
+    if (IsRegularFile(full_path)) matches.push_back(full_path);
+    return matches;
+  }
+  std::optional<std::vector<std::string>> names = RegularFilesIn(directory);
+  if (!names) return matches;
+  for (const std::string& name : *names) {
+    if (MatchesPattern(pattern, name)) matches.push_back(PathIn(directory, name));
+  }
+  return matches;
+}
+
+}  // namespace
+
+Channels::Channels(PrinterPorts& printer) : printer_(printer) {}
+
+Channels::~Channels() = default;
+
+// Opens name on the channel: a printer port goes to the printer, every other name is a file.
+void Channels::OpenChannel(const Text& name, int16_t channel, OpenMode mode, std::source_location where) {
+  NoteCallSite(where);
+  std::optional<DeviceName> device = FindDeviceName(name);
+  std::string full_path;
+  if (!device) full_path = ResolveFileName(name, Wildcards::kRefused);
+  if (channel == -1) RaiseError(kIllegalFunctionCall);
+  if (channel < 1 || channel > 255) RaiseError(kBadFileNameOrNumber);
+  if (IsOpen(channel)) RaiseError(kFileAlreadyOpen);
+  if (device) {
+    // The keyboard, screen, console, serial ports and pipe of the device table are not there to open.
+    if (device->printer_port == 0) RaiseError(kDeviceUnavailable);
+    std::unique_ptr<PrinterChannel> port = printer_.OpenChannel(device->printer_port, device->option_text, mode);
+    Install(channel, MakeRecord<PrinterRecord>(std::move(port)));
+  } else if (mode == OpenMode::kOutput) {
+    OpenFileForWriting(full_path, channel);
+  } else {
+    OpenFileForReading(full_path, channel);
+  }
+}
+
+// Opens or creates the file for writing; its old contents go at the first flush.
+void Channels::OpenFileForWriting(const std::string& full_path, int16_t channel) {
+  if (PathIsOpen(full_path)) RaiseError(kFileAlreadyOpen);
+  OpenedFile opened = OpenRegularFile(full_path, FileAccess::kWriteOnly);
+  if (opened.refusal == FileRefusal::kMissing) {
+    opened = CreateAndReopen(full_path);
+  } else if (opened.refusal != FileRefusal::kNone) {
+    RaiseError(WritingOpenFailure(opened.refusal));
+  }
+  auto discard = [this, channel] { records_.erase(channel); };
+  Install(channel, MakeRecord<FileWriter>(std::move(opened.file), full_path, discard));
+}
+
+// Opens an existing file for reading; several Channels may read one file.
+void Channels::OpenFileForReading(const std::string& full_path, int16_t channel) {
+  OpenedFile opened = OpenRegularFile(full_path, FileAccess::kReadOnly);
+  if (opened.refusal != FileRefusal::kNone) RaiseError(ReadingOpenFailure(opened.refusal));
+  Install(channel, MakeRecord<FileReader>(std::move(opened.file), full_path));
+}
+
+// Puts a made record into the table under the channel number.
+void Channels::Install(int16_t channel, std::unique_ptr<ChannelRecord> record) {
+  try {
+    records_.emplace(channel, std::move(record));
+  } catch (const std::bad_alloc&) {
+    RaiseError(kOutOfMemory);
+  }
+}
+
+void Channels::CloseChannels(std::initializer_list<int16_t> channels, std::source_location where) {
+  NoteCallSite(where);
+  if (channels.size() == 0) {
+    while (!records_.empty()) CloseChannel(records_.begin()->first);
+    printer_.CloseEverything();
+    return;
+  }
+  for (int16_t channel : channels) CloseChannel(channel);
+}
+
+// Closes one Channel if it is open; its record is out of the table before any failure is raised.
+void Channels::CloseChannel(int16_t channel) {
+  auto node = records_.extract(channel);
+  if (node.empty()) return;
+  node.mapped()->Close();
+}
+
+// Deletes the regular files that name (wildcards allowed) matches, refusing one a Channel holds.
+void Channels::DeleteFile(const Text& name, std::source_location where) {
+  NoteCallSite(where);
+  std::string full_path = ResolveFileName(name, Wildcards::kAllowed);
+  std::vector<std::string> matches = MatchingFiles(full_path);
+  if (matches.empty()) RaiseError(kFileNotFound);
+  for (const std::string& path : matches) {
+    if (PathIsOpen(path)) RaiseError(kFileAlreadyOpen);
+    FileRefusal refusal = RemoveFile(path);
+    switch (refusal) {
+      case FileRefusal::kNone: break;
+      case FileRefusal::kAccessRefused:
+      case FileRefusal::kWriteProtected:
+      case FileRefusal::kInUse: RaiseError(kPathFileAccessError);
+      default: RaiseError(kFileNotFound);
+    }
+  }
+}
+
+int16_t Channels::AtEndOfChannel(int16_t channel, std::source_location where) {
+  NoteCallSite(where);
+  ChannelRecord& record = OpenRecord(channel);
+  FileReader* reader = record.Reader();
+  if (reader == nullptr) RaiseError(record.FullPath() != nullptr ? kBadFileMode : kIllegalFunctionCall);
+  if (!reader->DataMayRemain()) return kTrue;
+  if (reader->TakeByte() == FileReader::kEndOfData) return kTrue;
+  reader->PutBack();
+  return kFalse;
+}
+
+void Channels::ReadLineFromChannel(int16_t channel, Text& target, std::source_location where) {
+  NoteCallSite(where);
+  FileReader* reader = OpenRecord(channel).Reader();
+  if (reader == nullptr) RaiseError(kInputPastEndOfFile);
+  reader->ReadLine(target);
+}
+
+PrintTarget& Channels::SelectForPrint(int16_t channel) {
+  PrintTarget* target = OpenRecord(channel).Target();
+  if (target == nullptr) RaiseError(kBadFileMode);
+  return *target;
+}
+
+PrintTarget& Channels::PrinterTarget() { return printer_.Target(); }
+
+// The record of an open Channel; 52 for a number that is not open (outside 1..255 included).
+ChannelRecord& Channels::OpenRecord(int16_t channel) {
+  auto found = records_.find(channel);
+  if (found == records_.end()) RaiseError(kBadFileNameOrNumber);
+  return *found->second;
+}
+
+// True when an open file Channel, in either mode, holds the full path.
+bool Channels::PathIsOpen(const std::string& full_path) const {
+  for (const auto& [number, record] : records_) {
+    const std::string* path = record->FullPath();
+    if (path != nullptr && *path == full_path) return true;
+  }
+  return false;
+}

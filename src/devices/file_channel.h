@@ -1,0 +1,75 @@
+// File Channels: the 512-byte buffered sequential file, for reading (bytes, the end of the data, the
+// line reader) or for writing (column, flushes with the cut on the first one, disk full).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "console/text.h"
+#include "devices/channel_record.h"
+#include "errors/run_time_error.h"
+#include "platform/files.h"
+
+constexpr size_t kChannelBufferSize = 512;
+
+// A file Channel open for reading.
+class FileReader final : public ChannelRecord {
+ public:
+  static constexpr int kEndOfData = -1;
+
+  FileReader(PlatformFile file, std::string full_path);
+
+  PrintTarget* Target() override { return nullptr; }
+  FileReader* Reader() override { return this; }
+  const std::string* FullPath() const override { return &full_path_; }
+  void Close() override;
+
+  bool DataMayRemain() const { return data_may_remain_; }
+  // The next byte of the data, or kEndOfData; a refused read is raised.
+  int TakeByte();
+  // Moves back over the byte taken last; only right after TakeByte gave a byte.
+  void PutBack() { --position_; }
+  // Reads one line into target: 62 at the end of the data, 5 for a line over 32767 characters.
+  void ReadLine(Text& target);
+
+ private:
+  PlatformFile file_;
+  std::string full_path_;
+  std::array<uint8_t, kChannelBufferSize> buffer_{};
+  size_t held_ = 0;
+  size_t position_ = 0;
+  bool data_may_remain_ = true;
+};
+
+// A file Channel open for writing; it is its own print target.
+class FileWriter final : public ChannelRecord, public PrintTarget {
+ public:
+  // discard takes this record out of the channel table, and so destroys it, after a disk full.
+  FileWriter(PlatformFile file, std::string full_path, std::function<void()> discard);
+
+  PrintTarget* Target() override { return this; }
+  const std::string* FullPath() const override { return &full_path_; }
+  // Flushes, closes the handle, then raises the first failure of the two.
+  void Close() override;
+
+  void PutChar(uint8_t code) override;
+  void PutLineEnd() override;
+  int Column() override { return column_; }
+  int Width() override { return 255; }
+
+ private:
+  // Cuts the file on the first flush and writes the held bytes; the failure, if any.
+  std::optional<ErrorNumber> Flush();
+
+  PlatformFile file_;
+  std::string full_path_;
+  std::function<void()> discard_;
+  std::array<uint8_t, kChannelBufferSize> buffer_{};
+  size_t held_ = 0;
+  uint8_t column_ = 0;
+  bool cut_on_first_flush_ = true;
+};

@@ -1,0 +1,103 @@
+// Device names, file name checks and resolution, and the wildcard match of DeleteFile.
+#include "devices/file_names.h"
+
+#include <vector>
+
+#include "errors/run_time_error.h"
+#include "platform/files.h"
+
+namespace {
+
+// The device table: four-letter names and the printer port each one is (0: never opened here).
+struct DeviceEntry {
+  std::string_view name;
+  int printer_port;
+};
+constexpr DeviceEntry kDevices[] = {
+    {"LPT1", 1}, {"LPT2", 2}, {"LPT3", 3},
+    {"KYBD", 0}, {"SCRN", 0}, {"CONS", 0}, {"COM1", 0}, {"COM2", 0}, {"PIPE", 0},
+};
+
+// The characters a file name must not hold, besides the codes below 32.
+constexpr std::string_view kBadNameCharacters = "\"+,:;<=>[]|";
+
+// The code with a to z made upper case.
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Adds the parts of text, split at the given separators, to parts, resolving "." and "..".
+void AddParts(std::vector<std::string_view>& parts, std::string_view text, std::string_view separators) {
+  while (!text.empty()) {
+    size_t end = text.find_first_of(separators);
+    std::string_view part = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();  // ".." of the root is the root
+      continue;
+    }
+    parts.push_back(part);
+  }
+}
+
+}  // namespace
+
+std::optional<DeviceName> FindDeviceName(const Text& name) {
+  if (name.size() < 5 || name[4] != ':') return std::nullopt;
+  for (const DeviceEntry& device : kDevices) {
+    bool same = true;
+    for (size_t i = 0; i < 4; ++i) same = same && UpperLetter(name[i]) == device.name[i];
+    if (same) return DeviceName{device.printer_port, std::string_view(name).substr(5)};
+  }
+  return std::nullopt;
+}
+
+std::string ResolveFileName(const Text& name, Wildcards wildcards) {
+  if (name.empty()) RaiseError(kBadFileNameOrNumber);
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 32 || kBadNameCharacters.find(c) != std::string_view::npos) {
+      RaiseError(kBadFileName);
+    }
+  }
+  if (wildcards == Wildcards::kRefused && HasWildcard(name)) RaiseError(kBadFileName);
+  if (name[0] == '/' || name[0] == '\\') return JoinAndResolve("/", name);
+  std::optional<std::string> directory = CurrentDirectory();
+  if (!directory) RaiseError(kDeviceUnavailable);
+  return JoinAndResolve(*directory, name);
+}
+
+std::string JoinAndResolve(std::string_view directory, std::string_view name) {
+  std::vector<std::string_view> parts;
+  bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+  if (!absolute) AddParts(parts, directory, "/");  // a directory's own name may hold a backslash
+  AddParts(parts, name, "/\\");
+  std::string path;
+  for (std::string_view part : parts) {
+    path += '/';
+    path += part;
+  }
+  return path.empty() ? "/" : path;
+}
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  if (!name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
+  size_t p = 0, n = 0;
+  size_t star = std::string_view::npos, star_name = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_name = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_name;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }

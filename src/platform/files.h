@@ -1,0 +1,77 @@
+// Files as the channel table uses them: regular files opened without following a link and without
+// blocking, block reads and writes, the cut, close, delete, directory listing and the current directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// What the platform reported when it refused a file operation, in the terms the file tables use.
+enum class FileRefusal : uint8_t {
+  kNone,
+  kMissing,         // the file itself does not exist
+  kPathMissing,     // a directory on the path does not exist, or a part of it is no directory
+  kInUse,           // in use elsewhere: a busy file or text, a lease
+  kWriteProtected,  // a read-only file system
+  kAccessRefused,   // permission, a directory, a symbolic link, or anything but a regular file
+  kNoRoom,          // no space, quota exhausted, or the file-size limit reached
+  kNoFreeHandle,    // no free descriptor in the process or the system
+  kDeviceFailure,   // an input/output error of the medium
+  kExists,          // the name exists already (creation only)
+  kOther,
+};
+
+enum class FileAccess : uint8_t { kReadOnly, kWriteOnly };
+
+// The outcome of a read or a write: bytes moved, or the refusal (then nothing was moved).
+struct TransferResult {
+  size_t count = 0;
+  FileRefusal refusal = FileRefusal::kNone;
+};
+
+// One open file descriptor; closed at the latest when the object goes.
+class PlatformFile {
+ public:
+  PlatformFile() = default;
+  explicit PlatformFile(int descriptor) : descriptor_(descriptor) {}
+  PlatformFile(PlatformFile&& other) noexcept;
+  PlatformFile& operator=(PlatformFile&& other) noexcept;
+  PlatformFile(const PlatformFile&) = delete;
+  PlatformFile& operator=(const PlatformFile&) = delete;
+  ~PlatformFile();
+
+  bool IsOpen() const { return descriptor_ >= 0; }
+  // Reads up to bytes.size() bytes in one read; a count of 0 is the end of the file.
+  TransferResult Read(std::span<uint8_t> bytes);
+  // Writes the bytes in one write; a count below bytes.size() is a short write.
+  TransferResult Write(std::span<const uint8_t> bytes);
+  // Cuts the file at the current position.
+  FileRefusal CutHere();
+  // Closes the descriptor; it is closed whatever the result.
+  FileRefusal Close();
+
+ private:
+  int descriptor_ = -1;
+};
+
+// An opened file, or the refusal and no file.
+struct OpenedFile {
+  PlatformFile file;
+  FileRefusal refusal = FileRefusal::kNone;
+};
+
+// Opens an existing regular file; links, FIFOs, devices and directories are kAccessRefused.
+OpenedFile OpenRegularFile(const std::string& path, FileAccess access);
+// Creates a new regular file open for writing; an existing name, a link included, is kExists.
+OpenedFile CreateRegularFile(const std::string& path);
+// Removes one directory entry.
+FileRefusal RemoveFile(const std::string& path);
+// True when path names a regular file itself (a link is not followed).
+bool IsRegularFile(const std::string& path);
+// The names of the regular files in a directory (links not followed), sorted; none when unreadable.
+std::optional<std::vector<std::string>> RegularFilesIn(const std::string& directory);
+// The full path of the current directory; none when it cannot be read.
+std::optional<std::string> CurrentDirectory();
