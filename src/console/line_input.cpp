@@ -196,11 +196,12 @@ uint8_t KeyLabelGlyph(int column) {
 
 }  // namespace
 
-LineInput::LineInput(Screen& screen, KeySource& keys, StandardOutput& out, bool stdin_is_console,
+// Standard output is reached through the screen only, which keeps the prompt, the answer and the bell
+// in the order they were written.
+LineInput::LineInput(Screen& screen, KeySource& keys, StandardOutput& /*out*/, bool stdin_is_console,
                      bool stdout_is_console)
     : screen_(screen),
       keys_(keys),
-      out_(out),
       stdin_is_console_(stdin_is_console),
       stdout_is_console_(stdout_is_console),
       echo_(stdin_is_console || stdout_is_console) {}
@@ -392,7 +393,7 @@ void LineInput::EndAnswer(const AnswerLine& line) {
   }
   screen_.PutScreenText(line.text);
   screen_.PutScreenChar(13);
-  // TODO(display line end when stdin is the console)
+  if (stdin_is_console_) screen_.ScreenLineEnd();
 }
 
 // Shows the KeyLabelRow on the bottom row in the current colours, or blanks that row; the cursor stays.

@@ -72,7 +72,6 @@ class LineInput {
 
   Screen& screen_;
   KeySource& keys_;
-  StandardOutput& out_;
   bool stdin_is_console_;
   bool stdout_is_console_;
   bool echo_;  // the answer is shown on the display: false only when both streams are redirected
