@@ -1,0 +1,55 @@
+// The terminal session of the console: which terminals are the display and the keyboard, the keyboard's raw
+// mode, the alternate screen, the display's size, and giving the terminal back as found on every way out.
+#pragma once
+
+#include <optional>
+
+#include "console/screen.h"
+#include "platform/renderer.h"
+
+// The terminals of the program: file descriptors, -1 for none.
+struct TerminalFds {
+  int display = -1;   // where the display is drawn: the terminal on standard output, else the one on standard input
+  int keyboard = -1;  // standard input when it is a terminal; put in raw mode while the session is open
+  bool stdin_is_console = false;   // StdinIsConsole
+  bool stdout_is_console = false;  // StdoutIsConsole
+};
+
+// What the session found when it opened.
+struct ConsoleSession {
+  TerminalFds fds;
+  DisplayGeometry geometry;  // the text phase's size and the mode 9 capability
+  RenderOptions render;      // how the display draws (colours, UTF-8, Linux console, size)
+};
+
+// The size of a terminal in character cells.
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+// Finds the display and the keyboard among the standard streams.
+TerminalFds FindTerminals();
+
+// The display's geometry for a terminal of that size and that TERM (nullptr when TERM is not set).
+DisplayGeometry GeometryFor(int rows, int columns, const char* term);
+
+// The size of the terminal on fd, or nothing when it cannot be told (not a terminal, or a size of zero).
+std::optional<TerminalSize> QueryTerminalSize(int fd);
+
+// Opens the session: saves the keyboard's terminal modes and puts it in raw mode, enters the display's
+// alternate screen (not on the Linux console), installs the signal handlers and registers RestoreConsole
+// with atexit. Without a display nothing is touched and the geometry is 80 by 25, mode 9 capable.
+// The caller has called setlocale(LC_CTYPE, "") (the render options read the locale's codeset).
+// Raises "Error during run-time initialization" when the keyboard's modes cannot be read or set.
+ConsoleSession OpenConsole(TerminalFds fds);
+
+// Gives the terminal back as found: default colours, the cursor shape and visibility, the main screen
+// (on the Linux console a cleared screen with the cursor at the top left), the keyboard's saved modes.
+// Idempotent and async-signal-safe; does nothing when no session is open. A terminal that can no longer be
+// written is given back as far as it can be.
+void RestoreConsole();
+
+// True once after each change of the terminal's size (SIGWINCH) and after the program was continued from a
+// stop (SIGCONT): the display must be drawn again in full at the size QueryTerminalSize tells.
+bool TakeWindowChange();
