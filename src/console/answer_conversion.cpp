@@ -129,15 +129,15 @@ double DecimalValue(const DecimalNumber& number) {
 }
 
 // Takes a type mark if one stands next: "!" and "#" change nothing, "%" and "&" need a whole number in
-// their range (only_whole tells whether the number may take them at all); raises 13 when it does not fit.
-void ReadTypeMark(LineReader& reader, int mark, double value, bool only_whole) {
+// their range and a number written without point and exponent; raises 13 when the mark does not fit.
+void ReadTypeMark(LineReader& reader, int mark, double value, bool written_whole) {
   if (mark == '!' || mark == '#') {
     reader.Advance();
   } else if (mark == '%' || mark == '&') {
     reader.Advance();
     const bool fits = mark == '%' ? value >= -32768.0 && value <= 32767.0
                                   : value >= -2147483648.0 && value <= 2147483647.0;
-    if (!only_whole || !fits) RaiseError(kTypeMismatch);
+    if (!written_whole || !fits) RaiseError(kTypeMismatch);
   }
 }
 
