@@ -173,10 +173,13 @@ TEST(AnswerEditorTest, TypedCharactersByTheirSource) {
 }
 
 // Keys typed in bursts: the keys of one burst are waiting together; between bursts the source waits, and
-// the display must then have been brought up to date.
+// the display must then have been brought up to date. Each wait notes the cursor mark shown: 'o' for
+// overwrite, 'i' for insert, '-' for none.
 class BurstKeys : public KeySource {
  public:
-  explicit BurstKeys(const FakeDisplay& display) : display_(display) { queue_.push_back(std::nullopt); }
+  BurstKeys(const FakeDisplay& display, const Screen& screen) : display_(display), screen_(screen) {
+    queue_.push_back(std::nullopt);
+  }
   void Burst(std::vector<Key> keys) {
     for (Key key : keys) queue_.push_back(key);
     queue_.push_back(std::nullopt);
@@ -187,6 +190,7 @@ class BurstKeys : public KeySource {
       queue_.pop_front();
       ++waits;
       if (display_.shows > shows_) ++waits_with_display_up_to_date;
+      marks.push_back(!screen_.cursor_mark_shown() ? '-' : screen_.cursor_mark_insert() ? 'i' : 'o');
       shows_ = display_.shows;
     }
     if (queue_.empty()) return Key{KeyName::kEndOfInput, 0};
@@ -197,9 +201,11 @@ class BurstKeys : public KeySource {
   void DiscardTypeAhead() override { queue_.clear(); }
   int waits = 0;
   int waits_with_display_up_to_date = 0;
+  std::string marks;
 
  private:
   const FakeDisplay& display_;
+  const Screen& screen_;
   int shows_ = 0;
   std::deque<std::optional<Key>> queue_;
 };
@@ -319,10 +325,10 @@ TEST_F(AskLineTest, CursorMovesAcrossTheRowEnd) {
 }
 
 TEST_F(AskLineTest, CursorIsShownInARealCellWhileWaiting) {
-  BurstKeys keys(display_);
+  BurstKeys keys(display_, *screen_);
   LineInput input(*screen_, keys, out_, true, true);
   keys.Burst(Typed(Text(77, 'a')));
-  keys.Burst({kBackspace});
+  keys.Burst({kBackspace, kIns});
   keys.Burst({kEnter});
   Text value;
   input.AskLine("P", value);
@@ -332,6 +338,8 @@ TEST_F(AskLineTest, CursorIsShownInARealCellWhileWaiting) {
   EXPECT_EQ(screen_->cursor(), At(2, 1));
   EXPECT_EQ(keys.waits, 3);
   EXPECT_EQ(keys.waits_with_display_up_to_date, 3) << "the display is brought up to date before each wait";
+  EXPECT_EQ(keys.marks, "ooi") << "the mark's shape follows the insert mode";
+  EXPECT_FALSE(screen_->cursor_mark_shown()) << "hidden once the answer is taken";
 }
 
 TEST_F(AskLineTest, PromptEndingAtColumn80StartsTheAnswerOnTheNextRow) {
@@ -481,7 +489,7 @@ TEST_F(AskLineTest, RedirectedInputEndingInsideAnAnswerRaises62) {
 }
 
 TEST_F(AskLineTest, GroupPassing255IsRefusedWholeWithOneBell) {
-  BurstKeys keys(display_);
+  BurstKeys keys(display_, *screen_);
   LineInput input(*screen_, keys, out_, true, true);
   keys.Burst(Typed(Text(250, 'x')));
   keys.Burst(Typed("yyyyyy"));
