@@ -181,6 +181,8 @@ void PtySession::Send(std::string_view bytes) {
   WriteAll(master_fd_, bytes.data(), bytes.size());
 }
 
+void PtySession::ShowAsShell(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+
 // Notes the program's end once waitpid reports it.
 void PtySession::Reap(bool block) {
   if (pid_ <= 0 || exited_) return;

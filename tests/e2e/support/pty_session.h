@@ -86,6 +86,8 @@ class PtySession {
 
   // Writes bytes to the program's terminal as if typed.
   void Send(std::string_view bytes);
+  // Shows bytes on the terminal as another program would after this one, e.g. the shell's next prompt.
+  void ShowAsShell(std::string_view bytes);
 
   // Replays output until the condition holds (true) or the timeout passes (false).
   bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kDefaultTimeout);

@@ -1,0 +1,346 @@
+// The program's screens on an 80 by 25 terminal: the dialogue, the colours, the answer editor and the reports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "support/pty_dialogue.h"
+#include "support/pty_session.h"
+
+namespace e2e {
+namespace {
+
+// The quick picks that the program draws under the frozen clock, with the counts of every draw.
+struct PickRunReference {
+  std::vector<std::array<int, 6>> sets;
+  std::array<int, 55> tally{};
+  std::array<int, 6> top_six{};  // ascending
+};
+
+// The 16-bit value that a reseed from the given time of day installs in bits 8 to 23 of the state.
+uint32_t ReseedWord(float time_of_day) {
+  double widened = time_of_day;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &widened, sizeof bits);
+  uint32_t upper = static_cast<uint32_t>(bits >> 32);
+  return (upper >> 16) ^ (upper & 0xFFFF);
+}
+
+// Draws the sets as the program does: the clock does not move, so only the first set reseeds.
+PickRunReference ReferencePickRun(int set_count, float time_of_day) {
+  PickRunReference run;
+  uint32_t state = 0x050000;
+  state = (state & 0xFF) | (ReseedWord(time_of_day) << 8);
+  auto draw = [&] {
+    state = static_cast<uint32_t>((uint64_t{state} * 16598013u + 12820163u) & 0xFFFFFF);
+    int number = static_cast<int>((uint64_t{state} * 54) >> 24) + 1;
+    ++run.tally[number];
+    return number;
+  };
+  for (int k = 0; k < set_count; ++k) {
+    std::array<int, 6> set{};
+    for (int i = 0; i < 6; ++i) {
+      do {
+        set[i] = draw();
+      } while (std::find(set.begin(), set.begin() + i, set[i]) != set.begin() + i);
+    }
+    run.sets.push_back(set);
+  }
+  std::vector<int> chosen;
+  for (int pass = 0; pass < 6; ++pass) {
+    int best = 0;
+    int best_count = 0;
+    for (int x = 1; x <= 54; ++x) {
+      if (run.tally[x] > best_count && std::find(chosen.begin(), chosen.end(), x) == chosen.end()) {
+        best = x;
+        best_count = run.tally[x];
+      }
+    }
+    chosen.push_back(best);
+  }
+  std::sort(chosen.begin(), chosen.end());
+  std::copy(chosen.begin(), chosen.end(), run.top_six.begin());
+  return run;
+}
+
+// One set as the review shows it, trailing blank dropped.
+std::string SetLine(const std::array<int, 6>& set) {
+  std::string line = " Lotto Quick pick : ";
+  for (int number : set) line += IntegerText(number);
+  return Trimmed(line);
+}
+
+std::string PadLeft(int value, size_t width) {
+  std::string digits = std::to_string(value);
+  return std::string(width - std::min(width, digits.size()), ' ') + digits;
+}
+
+// The rows of the tally table: from column 5, five " #### " pairs of number and count to a row.
+std::vector<std::string> TallyRows(const PickRunReference& run) {
+  std::vector<std::string> rows;
+  for (int x = 1; x <= 54; ++x) {
+    if ((x - 1) % 5 == 0) rows.push_back("    ");
+    rows.back() += " " + PadLeft(x, 4) + "  " + PadLeft(run.tally[x], 4) + " ";
+  }
+  for (std::string& row : rows) row = Trimmed(row);
+  return rows;
+}
+
+TEST(TerminalScreens, StartQuestionUsesTheTerminalsDefaultColours) {
+  PtySession session;
+  ASSERT_TRUE(session.WaitForRow(1, Asked(kStartPrompt))) << session.Dump();
+  ASSERT_TRUE(session.WaitUntil([&] {
+    return session.Cursor() == CursorPosition{1, static_cast<int>(kStartPrompt.size()) + 1};
+  })) << session.Dump();
+  for (int column : {1, 2, 30, 80}) {
+    SCOPED_TRACE(column);
+    CellColours colours = session.Colours(1, column);
+    EXPECT_TRUE(colours.default_foreground);
+    EXPECT_TRUE(colours.default_background);
+  }
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(session.RowText(row), "") << session.Dump();
+}
+
+TEST(TerminalScreens, BannerShowsBlueTextOnLightGreyOverTheWholeGrid) {
+  PtySession session;
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Settle();
+  const std::vector<std::string> expected = {
+      std::string(kNameLine), "", "", "", "", Trimmed(kDescriptionLine1), Trimmed(kDescriptionLine2),
+      Asked(kCountPrompt)};
+  for (int row = 1; row <= 25; ++row) {
+    std::string want = row <= static_cast<int>(expected.size()) ? expected[row - 1] : "";
+    EXPECT_EQ(session.RowText(row), want) << "row " << row << session.Dump();
+  }
+  EXPECT_EQ(session.Cursor(), (CursorPosition{kCountRow, kCountAnswerColumn}));
+  int wrong_cells = 0;
+  for (int row = 1; row <= 25; ++row) {
+    std::string cells = session.RowCells(row);
+    for (int column = 1; column <= 80; ++column) {
+      CellColours colours = session.Colours(row, column);
+      bool glyph = cells[column - 1] != ' ';
+      if (colours.background != kLightGrey || (glyph && colours.foreground != kBlue)) {
+        if (++wrong_cells <= 3) ADD_FAILURE() << "colours of cell " << row << "," << column;
+      }
+    }
+  }
+  EXPECT_EQ(wrong_cells, 0);
+}
+
+// Six sets: a review page of five sets and the pause, the sixth set, the tally table, the most-drawn six.
+TEST(TerminalScreens, PickRunShowsReviewTallyAndMostDrawnSix) {
+  PickRunReference run = ReferencePickRun(6, 43200.0f);
+  PtySession session;
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Send("6\r");
+  ASSERT_TRUE(session.WaitForRow(9, Asked(kPrinterPrompt))) << session.Dump();
+  session.Send("N\r");
+  ASSERT_TRUE(session.WaitForRow(6, Asked(kReviewPrompt))) << session.Dump();
+  session.Send("y\r");
+  ASSERT_TRUE(session.WaitForRow(18, Asked(kPausePrompt))) << session.Dump();
+  session.Settle();
+  {
+    SCOPED_TRACE("first review page");
+    EXPECT_EQ(session.RowText(1), kNameLine);
+    for (int row = 6; row <= 17; ++row) {
+      int line = row - 7;  // lines of the PickFile: an empty line before every set line
+      std::string want = row >= 7 && row <= 16 && line % 2 == 1 ? SetLine(run.sets[line / 2]) : "";
+      EXPECT_EQ(session.RowText(row), want) << "row " << row << session.Dump();
+    }
+    EXPECT_EQ(session.Cursor(), (CursorPosition{18, static_cast<int>(kPausePrompt.size()) + 1}));
+    EXPECT_EQ(session.Colours(8, 3).foreground, kBlue);
+    EXPECT_EQ(session.Colours(8, 3).background, kLightGrey);
+  }
+  session.Send("\r");
+  std::string stats_row = "      " + Asked(kStatsPrompt);
+  ASSERT_TRUE(session.WaitForRow(9, stats_row)) << session.Dump();
+  EXPECT_EQ(session.RowText(7), "") << session.Dump();
+  EXPECT_EQ(session.RowText(8), SetLine(run.sets[5])) << session.Dump();
+  for (int row = 10; row <= 20; ++row) EXPECT_EQ(session.RowText(row), "") << "row " << row << session.Dump();
+
+  session.Send("y\r");
+  ASSERT_TRUE(session.WaitForRow(21, Asked(kSixPrompt))) << session.Dump();
+  session.Settle();
+  {
+    SCOPED_TRACE("tally table, scrolled up inside rows 7 to 20");
+    EXPECT_EQ(session.RowText(6), "") << session.Dump();
+    EXPECT_EQ(session.RowText(7), "       Here are the stats on each number 1 to 54") << session.Dump();
+    EXPECT_EQ(session.RowText(8), "      " + std::string(60, '=')) << session.Dump();
+    std::vector<std::string> tally_rows = TallyRows(run);
+    for (size_t i = 0; i < tally_rows.size(); ++i) {
+      EXPECT_EQ(session.RowText(9 + static_cast<int>(i)), tally_rows[i]) << session.Dump();
+    }
+    EXPECT_EQ(session.RowText(20), "") << session.Dump();
+  }
+  session.Send("y\r");
+  std::string six;
+  for (int number : run.top_six) six += IntegerText(number);
+  ASSERT_TRUE(session.WaitForRow(24, Asked(six + std::string(kContinuePrompt)))) << session.Dump();
+  EXPECT_EQ(session.RowText(22), "") << session.Dump();
+  EXPECT_EQ(session.RowText(23), " The 6 Most picked numbers from this run") << session.Dump();
+  EXPECT_EQ(session.Cursor(), (CursorPosition{24, static_cast<int>(six.size() + kContinuePrompt.size()) + 1}));
+
+  session.Send("N\r");
+  ASSERT_TRUE(session.WaitForExit()) << session.Dump();
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_FALSE(session.ReadWorkFile("lotto.tmp").has_value()) << "lotto.tmp left behind";
+}
+
+// A count answer that does not convert: the answer row, an empty row, the message, then the prompt again.
+TEST(TerminalScreens, UnconvertibleCountIsAskedAgain) {
+  struct Case {
+    const char* answer;
+    std::vector<std::string> rows_after_answer;
+  };
+  const Case kCases[] = {
+      {"abc", {"", "Redo from start"}},
+      {"1E39", {"", "Overflow", "Redo from start"}},
+      {"40000%", {"", "Type mismatch", "Redo from start"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    PtySession session;
+    ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+    session.Send(std::string(c.answer) + "\r");
+    int prompt_row = kCountRow + 1 + static_cast<int>(c.rows_after_answer.size());
+    ASSERT_TRUE(session.WaitForRow(prompt_row, Asked(kCountPrompt))) << session.Dump();
+    EXPECT_EQ(session.RowText(kCountRow), Asked(kCountPrompt, c.answer)) << session.Dump();
+    for (size_t i = 0; i < c.rows_after_answer.size(); ++i) {
+      EXPECT_EQ(session.RowText(kCountRow + 1 + static_cast<int>(i)), c.rows_after_answer[i]) << session.Dump();
+    }
+    EXPECT_TRUE(session.WaitUntil([&] { return session.Cursor() == CursorPosition{prompt_row, kCountAnswerColumn}; }))
+        << session.Dump();
+    session.Send("0\r");
+    EXPECT_TRUE(session.WaitForRow(prompt_row + 1, Asked(kPrinterPrompt))) << session.Dump();
+  }
+}
+
+TEST(TerminalScreens, CtrlCShowsBreakBehindTheTypedTextAndWaitsForAKey) {
+  PtySession session;
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Send("12");
+  ASSERT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt, "12"))) << session.Dump();
+  session.Send(keys::kCtrlC);
+  ASSERT_TRUE(session.WaitForRow(kCountRow + 1, kHitAnyKey)) << session.Dump();
+  EXPECT_EQ(session.RowText(kCountRow), Asked(kCountPrompt, "12*Break*")) << session.Dump();
+  session.Settle();
+  EXPECT_FALSE(session.Exited()) << "ended without the key wait" << session.Dump();
+  ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
+  EXPECT_EQ(session.ExitCode(), 0);
+}
+
+// lotto.tmp is a directory, so creating the PickFile after the printer question fails.
+TEST(TerminalScreens, FileErrorReportsTheErrorAndWaitsForAKey) {
+  PtyOptions options;
+  options.prepare = [](const std::string& dir) { ASSERT_EQ(mkdir((dir + "/lotto.tmp").c_str(), 0755), 0); };
+  PtySession session(options);
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Send("1\r");
+  ASSERT_TRUE(session.WaitForRow(9, Asked(kPrinterPrompt))) << session.Dump();
+  session.Send("N\r");
+  ASSERT_TRUE(session.WaitForRow(13, kHitAnyKey)) << session.Dump();
+  EXPECT_EQ(session.RowText(9), Asked(kPrinterPrompt, "N")) << session.Dump();
+  EXPECT_EQ(session.RowText(10), "") << session.Dump();
+  EXPECT_TRUE(std::regex_match(session.RowText(11), std::regex("Path/File access error in module KEMBRIX  at "
+                                                               "address [0-9A-F]{4}:[0-9A-F]{4}")))
+      << session.Dump();
+  EXPECT_EQ(session.RowText(12), "") << session.Dump();
+  session.Settle();
+  EXPECT_FALSE(session.Exited()) << "ended without the key wait" << session.Dump();
+  ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
+  EXPECT_EQ(session.ExitCode(), 0);
+}
+
+TEST(TerminalScreens, CtrlTShowsAndHidesTheKeyLabelRow) {
+  PtySession session;
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Send("ab");
+  ASSERT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt, "ab"))) << session.Dump();
+  session.Send(keys::kCtrlT);
+  std::string labels;
+  for (int key = 1; key <= 9; ++key) labels += std::to_string(key) + std::string(7, ' ');
+  labels += "10";
+  ASSERT_TRUE(session.WaitForRow(25, labels)) << session.Dump();
+  ASSERT_TRUE(session.WaitForInputWait()) << session.Dump();
+  EXPECT_EQ(session.RowText(kCountRow), Asked(kCountPrompt, "ab")) << session.Dump();
+  EXPECT_EQ(session.Cursor(), (CursorPosition{kCountRow, kCountAnswerColumn + 2})) << session.Dump();
+  EXPECT_EQ(session.Colours(25, 1).foreground, kBlue);
+  EXPECT_EQ(session.Colours(25, 1).background, kLightGrey);
+  session.Send(keys::kCtrlT);
+  ASSERT_TRUE(session.WaitForRow(25, "")) << session.Dump();
+  EXPECT_EQ(session.Colours(25, 1).background, kLightGrey);
+  session.Send("c");
+  EXPECT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt, "abc"))) << session.Dump();
+}
+
+// Standard output into a file, standard input on the terminal: prompts and answers go to the file, the
+// typed echo and the display changes to the terminal.
+TEST(TerminalScreens, RedirectedOutputGetsThePromptsAndTheTerminalTheEcho) {
+  PtyOptions options;
+  options.stdout_to_file = true;
+  PtySession session(options);
+  std::string expected;
+  auto answer = [&](std::string_view prompt, std::string_view text) {
+    expected += prompt;
+    ASSERT_TRUE(session.WaitUntil([&] { return session.ReadWorkFile("stdout.txt") == expected; }))
+        << "stdout.txt: [" << session.ReadWorkFile("stdout.txt").value_or("(none)") << "]\nexpected: [" << expected
+        << "]" << session.Dump();
+    session.Send(text);
+    ASSERT_TRUE(session.WaitForText(text)) << "echo of " << text << session.Dump();
+    session.Send("\r");
+    expected += std::string(text) + "\r\n";
+  };
+  ASSERT_NO_FATAL_FAILURE(answer(kStartPrompt, "N"));
+  expected += std::string(kNameLine) + "\r\n" + std::string(kDescriptionLine1) + "\r\n" +
+              std::string(kDescriptionLine2) + "\r\n";
+  ASSERT_NO_FATAL_FAILURE(answer(kCountPrompt, "0"));
+  EXPECT_EQ(session.Colours(1, 1).background, kLightGrey) << "the display is not in the program's colours";
+  ASSERT_NO_FATAL_FAILURE(answer(kPrinterPrompt, "N"));
+  ASSERT_NO_FATAL_FAILURE(answer(kReviewPrompt, "n"));
+  ASSERT_NO_FATAL_FAILURE(answer("      " + std::string(kStatsPrompt), "n"));
+  expected += "\r\n";
+  ASSERT_NO_FATAL_FAILURE(answer(kSixPrompt, "n"));
+  ASSERT_NO_FATAL_FAILURE(answer(kContinuePrompt, "N"));
+  ASSERT_TRUE(session.WaitForExit()) << session.Dump();
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.ReadWorkFile("stdout.txt"), expected);
+  EXPECT_EQ(session.Output().find("Do you"), std::string::npos) << "a prompt reached the terminal";
+}
+
+// A terminal that cannot show the program's 80 by 25 colour grid fails at the switch after the start question.
+TEST(TerminalScreens, TerminalWithoutTheColourGridReportsIllegalFunctionCall) {
+  struct Case {
+    const char* name;
+    const char* term;
+    int columns;
+  };
+  const Case kCases[] = {{"dumb terminal", "dumb", 80}, {"79 columns", "xterm-256color", 79}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options;
+    options.term = c.term;
+    options.columns = c.columns;
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitForRow(1, Asked(kStartPrompt))) << session.Dump();
+    session.Send("N\r");
+    ASSERT_TRUE(session.WaitForRow(5, kHitAnyKey)) << session.Dump();
+    EXPECT_EQ(session.RowText(1), Asked(kStartPrompt, "N")) << session.Dump();
+    EXPECT_EQ(session.RowText(2), "") << session.Dump();
+    EXPECT_TRUE(std::regex_match(session.RowText(3), std::regex("Illegal function call in module KEMBRIX  at "
+                                                                "address [0-9A-F]{4}:[0-9A-F]{4}")))
+        << session.Dump();
+    EXPECT_EQ(session.RowText(4), "") << session.Dump();
+    ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
+    EXPECT_EQ(session.ExitCode(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

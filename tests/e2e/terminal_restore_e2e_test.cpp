@@ -1,0 +1,104 @@
+// Every way the program ends gives the terminal back as it was: modes, main screen, cursor and colours.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+
+#include "support/pty_dialogue.h"
+#include "support/pty_session.h"
+
+namespace e2e {
+namespace {
+
+constexpr std::string_view kShellLine = "user@host:~$ numora";
+
+// Answers every question of one PickRun with "no" and ends the program.
+void EndNormally(PtySession& session) {
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Send("0\r");
+  ASSERT_TRUE(session.WaitForText(Asked(kPrinterPrompt))) << session.Dump();
+  session.Send("N\r");
+  ASSERT_TRUE(session.WaitForText(Asked(kReviewPrompt))) << session.Dump();
+  session.Send("n\r");
+  ASSERT_TRUE(session.WaitForText(Asked(kStatsPrompt))) << session.Dump();
+  session.Send("n\r");
+  ASSERT_TRUE(session.WaitForText(Asked(kSixPrompt))) << session.Dump();
+  session.Send("n\r");
+  ASSERT_TRUE(session.WaitForText(Asked(kContinuePrompt))) << session.Dump();
+  session.Send("N\r");
+  ASSERT_TRUE(session.WaitForExit()) << session.Dump();
+}
+
+void EndWithBreak(PtySession& session) {
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Send("12");
+  ASSERT_TRUE(session.WaitForText(Asked(kCountPrompt, "12"))) << session.Dump();
+  session.Send(keys::kCtrlC);
+  ASSERT_TRUE(session.WaitForText(kHitAnyKey)) << session.Dump();
+  ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
+}
+
+// lotto.tmp is a directory (made by the case's preparation), so the program ends with a file error.
+void EndWithFileError(PtySession& session) {
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Send("1\r");
+  ASSERT_TRUE(session.WaitForText(Asked(kPrinterPrompt))) << session.Dump();
+  session.Send("N\r");
+  ASSERT_TRUE(session.WaitForText(kHitAnyKey)) << session.Dump();
+  ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
+}
+
+void EndWithTerminateSignal(PtySession& session) {
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Send(keys::kIns);
+  session.Send("12");
+  ASSERT_TRUE(session.WaitForText(Asked(kCountPrompt, "12"))) << session.Dump();
+  ASSERT_EQ(kill(session.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(session.WaitForExit()) << session.Dump();
+}
+
+TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
+  struct Case {
+    const char* name;
+    std::function<void(PtySession&)> run;
+    bool lotto_tmp_is_directory;
+    bool exits_with_zero;
+  };
+  const Case kCases[] = {
+      {"normal end", EndNormally, false, true},
+      {"break and key", EndWithBreak, false, true},
+      {"error report and key", EndWithFileError, true, true},
+      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options;
+    options.preamble = std::string(kShellLine) + "\r\n";
+    if (c.lotto_tmp_is_directory) {
+      options.prepare = [](const std::string& dir) { ASSERT_EQ(mkdir((dir + "/lotto.tmp").c_str(), 0755), 0); };
+    }
+    PtySession session(options);
+    ASSERT_NO_FATAL_FAILURE(c.run(session));
+    if (c.exits_with_zero) {
+      EXPECT_EQ(session.ExitCode(), 0) << session.Dump();
+    }
+    EXPECT_TRUE(SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))
+        << "at start: " << DescribeTermios(session.TermiosAtStart())
+        << "\nat end:   " << DescribeTermios(session.TermiosNow());
+    EXPECT_FALSE(session.AltScreen()) << session.Dump();
+    EXPECT_EQ(session.RowText(1), kShellLine) << session.Dump();
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(session.RowText(row), "") << "row " << row << session.Dump();
+    EXPECT_EQ(session.Cursor(), (CursorPosition{2, 1})) << session.Dump();
+    EXPECT_TRUE(session.CursorVisible()) << session.Dump();
+    EXPECT_EQ(session.CursorShape(), 1) << "cursor shape not the terminal's default block";
+    session.ShowAsShell("$ ");
+    CellColours colours = session.Colours(2, 1);
+    EXPECT_TRUE(colours.default_foreground && colours.default_background) << "colours left set for the shell";
+  }
+}
+
+}  // namespace
+}  // namespace e2e
