@@ -4,26 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "console/screen.h"
 #include "console_fakes.h"
 #include "errors/run_time_error.h"
+#include "screen_fixture.h"
 
 namespace {
 
-// The error number an operation raised, or nothing when it raised none.
-template <typename Operation>
-std::optional<int> RaisedNumber(Operation operation) {
-  try {
-    operation();
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.key().group, kErrorGroup);
-    return error.key().number;
-  }
-  return std::nullopt;
-}
+using screen_testing::RaisedNumber;
 
 // A Channel or printer that keeps its bytes; a line end is 13, 10.
 class FakeTarget : public PrintTarget {
@@ -68,24 +58,9 @@ class PrintStatementsTest : public ::testing::Test {
     screen_.SetDisplayMode(9);
   }
 
-  // The glyphs of a screen row, empty cells as blanks, trailing blanks cut.
-  std::string RowText(int row) const {
-    std::string text;
-    for (int column = 1; column <= screen_.columns(); ++column) {
-      uint8_t glyph = screen_.CellAt(row, column).glyph;
-      text.push_back(glyph == 0 ? ' ' : static_cast<char>(glyph));
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-
-  // The first characters of a screen row, blanks kept.
+  std::string RowText(int row) const { return screen_testing::RowText(screen_, row); }
   std::string RowStart(int row, size_t length) const {
-    std::string text;
-    for (size_t column = 1; column <= length; ++column) {
-      uint8_t glyph = screen_.CellAt(row, static_cast<int>(column)).glyph;
-      text.push_back(glyph == 0 ? ' ' : static_cast<char>(glyph));
-    }
-    return text;
+    return screen_testing::RowStart(screen_, row, static_cast<int>(length));
   }
 
   // Writes one tally pair as the tally table does.
