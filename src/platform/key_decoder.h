@@ -41,7 +41,7 @@ class KeyDecoder {
   enum class Outcome : uint8_t { kKey, kDropped, kUnfinished, kTooLong };
   struct Step {
     Outcome outcome = Outcome::kDropped;
-    Key key;
+    Key key{};
     size_t length = 0;
   };
 
@@ -51,6 +51,7 @@ class KeyDecoder {
   Step DecodeSs3(std::string_view bytes, size_t start) const;
   Step DecodeUtf8(std::string_view bytes) const;
   Step EndUnfinished(std::string_view bytes) const;
+  std::optional<Key> DecodeHeld(bool time_out);
   void DrainAll();
   bool SkipDropped();
 
