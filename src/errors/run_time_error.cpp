@@ -6,7 +6,9 @@
 namespace {
 
 // The place of the last operation the quick-pick logic called: part of the program's error state.
-CallSite last_call_site;
+// Only the source place is kept on each call; it becomes the two groups when an error is raised.
+const char* last_call_file = "";
+uint_least32_t last_call_line = 0;
 
 // A fixed 16-bit number for a source file: its base name folded (FNV-1a).
 uint16_t SegmentOf(std::string_view file) {
@@ -20,11 +22,12 @@ uint16_t SegmentOf(std::string_view file) {
 }  // namespace
 
 void NoteCallSite(const std::source_location& where) {
-  last_call_site = CallSite{SegmentOf(where.file_name()), static_cast<uint16_t>(where.line())};
+  last_call_file = where.file_name();
+  last_call_line = where.line();
 }
 
-CallSite LastCallSite() { return last_call_site; }
+CallSite LastCallSite() { return CallSite{SegmentOf(last_call_file), static_cast<uint16_t>(last_call_line)}; }
 
-void RaiseError(ErrorKey key) { throw RunTimeError(key, last_call_site); }
+void RaiseError(ErrorKey key) { throw RunTimeError(key, LastCallSite()); }
 
 void RaiseError(ErrorNumber number) { RaiseError(ErrorKey{kErrorGroup, number}); }

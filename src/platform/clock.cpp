@@ -6,12 +6,15 @@
 LocalTime SystemClock::Now() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  LocalTime time;
-  time.hours = local.tm_hour;
-  time.minutes = local.tm_min;
-  time.seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
+  if (now.tv_sec != last_second_) {
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    last_local_.hours = local.tm_hour;
+    last_local_.minutes = local.tm_min;
+    last_local_.seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
+    last_second_ = now.tv_sec;
+  }
+  LocalTime time = last_local_;
   time.hundredths = static_cast<int>(now.tv_nsec / 10000000);
   return time;
 }

@@ -3,9 +3,16 @@
 
 #include "numbers/clock.h"
 
+#include <ctime>
+
 class SystemClock : public Clock {
  public:
   LocalTime Now() override;
+
+ private:
+  // The local time of the last whole second read, so that reads within one second skip the conversion.
+  time_t last_second_ = -1;
+  LocalTime last_local_;
 };
 
 // Waits for the given time (the short pause before the key wait of a report).
