@@ -128,7 +128,8 @@ void Channels::OpenChannel(const Text& name, int16_t channel, OpenMode mode, std
   if (device) {
     // The keyboard, screen, console, serial ports and pipe of the device table are not there to open.
     if (device->printer_port == 0) RaiseError(kDeviceUnavailable);
-    std::unique_ptr<PrinterChannel> port = printer_.OpenChannel(device->printer_port, device->option_text, mode);
+    std::unique_ptr<PrinterChannel> port =
+        printer_.OpenChannel(device->printer_port, device->option_text, mode);
     Install(channel, MakeRecord<PrinterRecord>(std::move(port)));
   } else if (mode == OpenMode::kOutput) {
     OpenFileForWriting(full_path, channel);

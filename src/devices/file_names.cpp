@@ -46,7 +46,7 @@ std::optional<DeviceName> FindDeviceName(const Text& name) {
   for (const DeviceEntry& device : kDevices) {
     bool same = true;
     for (size_t i = 0; i < 4; ++i) same = same && UpperLetter(name[i]) == device.name[i];
-    if (same) return DeviceName{device.printer_port, std::string_view(name).substr(5)};
+    if (same) return DeviceName{device.printer_port, name.substr(5)};
   }
   return std::nullopt;
 }

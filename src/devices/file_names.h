@@ -13,7 +13,7 @@
 // the option text is what follows the colon.
 struct DeviceName {
   int printer_port = 0;
-  std::string_view option_text;
+  std::string option_text;
 };
 
 enum class Wildcards : uint8_t { kRefused, kAllowed };

@@ -173,8 +173,10 @@ TEST_F(ChannelsTest, ChannelNumbersOutsideTheTableOrInUseAreRefused) {
     int16_t channel;
     int error;
   };
-  const Case cases[] = {{0, kBadFileNameOrNumber},  {256, kBadFileNameOrNumber},   {-2, kBadFileNameOrNumber},
-                        {-32768, kBadFileNameOrNumber}, {32767, kBadFileNameOrNumber}, {-1, kIllegalFunctionCall}};
+  const Case cases[] = {
+      {0, kBadFileNameOrNumber},      {256, kBadFileNameOrNumber},   {-2, kBadFileNameOrNumber},
+      {-32768, kBadFileNameOrNumber}, {32767, kBadFileNameOrNumber}, {-1, kIllegalFunctionCall},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channel);
     EXPECT_EQ(ErrorOf([&] { channels_.OpenChannel("lotto.tmp", c.channel, OpenMode::kOutput); }), c.error);
@@ -378,8 +380,10 @@ TEST_F(ChannelsTest, OperationsOnTheWrongKindOfChannel) {
       {"print to a reading channel", [&] { channels_.SelectForPrint(1); }, kBadFileMode},
       {"end test on a closed channel", [&] { channels_.AtEndOfChannel(5); }, kBadFileNameOrNumber},
       {"end test on a writing channel", [&] { channels_.AtEndOfChannel(2); }, kBadFileMode},
-      {"line read on a closed channel", [&] { channels_.ReadLineFromChannel(5, line); }, kBadFileNameOrNumber},
-      {"line read on a writing channel", [&] { channels_.ReadLineFromChannel(2, line); }, kInputPastEndOfFile},
+      {"line read on a closed channel", [&] { channels_.ReadLineFromChannel(5, line); },
+       kBadFileNameOrNumber},
+      {"line read on a writing channel", [&] { channels_.ReadLineFromChannel(2, line); },
+       kInputPastEndOfFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -510,7 +514,8 @@ TEST_F(ChannelsTest, PermissionBitsGiveAccessErrors) {
   const Case cases[] = {
       {"write a read-only file", [&] { channels_.OpenChannel("read_only.tmp", 1, OpenMode::kOutput); }},
       {"read an unreadable file", [&] { channels_.OpenChannel("secret.tmp", 1, OpenMode::kInput); }},
-      {"create in a read-only directory", [&] { channels_.OpenChannel("locked/new.tmp", 1, OpenMode::kOutput); }},
+      {"create in a read-only directory",
+       [&] { channels_.OpenChannel("locked/new.tmp", 1, OpenMode::kOutput); }},
       {"delete in a read-only directory", [&] { channels_.DeleteFile("locked/kept.tmp"); }},
   };
   for (const Case& c : cases) {

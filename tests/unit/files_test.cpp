@@ -172,7 +172,8 @@ TEST_F(FilesTest, PermissionBitsRefuseAccess) {
   if (!PermissionsApply()) GTEST_SKIP() << "permission bits do not bind the superuser";
   WriteFile(PathOf("read_only"), "x");
   ASSERT_EQ(chmod(PathOf("read_only").c_str(), 0444), 0);
-  EXPECT_EQ(OpenRegularFile(PathOf("read_only"), FileAccess::kWriteOnly).refusal, FileRefusal::kAccessRefused);
+  EXPECT_EQ(OpenRegularFile(PathOf("read_only"), FileAccess::kWriteOnly).refusal,
+            FileRefusal::kAccessRefused);
   ASSERT_EQ(mkdir(PathOf("locked").c_str(), 0555), 0);
   EXPECT_EQ(CreateRegularFile(PathOf("locked/new")).refusal, FileRefusal::kAccessRefused);
 }
