@@ -91,14 +91,20 @@ std::string PathIn(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
-// The full paths of the regular files that a resolved name, wildcards allowed, matches.
-std::vector<std::string> MatchingFiles(const std::string& full_path) {
+// The full paths of the regular files that a name, wildcards allowed in its last part, matches.
+std::vector<std::string> MatchingFiles(const Text& name, const std::string& full_path) {
+  std::vector<std::string> matches;
+  size_t name_cut = name.find_last_of("/\\");
+  // Only the name's own parts count: the current directory's name may hold any character.
+  if (name_cut != Text::npos && HasWildcard(std::string_view(name).substr(0, name_cut))) {
+    return matches;  // no directory has such a name
+  }
   size_t slash = full_path.rfind('/');
   std::string directory = slash == 0 ? "/" : full_path.substr(0, slash);
   std::string pattern = full_path.substr(slash + 1);
-  std::vector<std::string> matches;
-  if (HasWildcard(directory)) return matches;  // no such directory
-  if (!HasWildcard(pattern)) {
+  bool wildcards = HasWildcard(name_cut == Text::npos ? std::string_view(name)
+                                                      : std::string_view(name).substr(name_cut + 1));
+  if (!wildcards) {
     if (IsRegularFile(full_path)) matches.push_back(full_path);
     return matches;
   }
@@ -188,7 +194,7 @@ void Channels::CloseChannel(int16_t channel) {
 void Channels::DeleteFile(const Text& name, std::source_location where) {
   NoteCallSite(where);
   std::string full_path = ResolveFileName(name, Wildcards::kAllowed);
-  std::vector<std::string> matches = MatchingFiles(full_path);
+  std::vector<std::string> matches = MatchingFiles(name, full_path);
   if (matches.empty()) RaiseError(kFileNotFound);
   for (const std::string& path : matches) {
     if (PathIsOpen(path)) RaiseError(kFileAlreadyOpen);

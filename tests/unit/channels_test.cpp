@@ -455,6 +455,20 @@ TEST_F(ChannelsTest, DeleteFileWithWildcardsRemovesEveryMatchingRegularFile) {
   EXPECT_TRUE(std::filesystem::is_directory(PathOf("d.tmp")));
 }
 
+TEST_F(ChannelsTest, OnlyTheNameItselfIsCheckedNotTheCurrentDirectory) {
+  ASSERT_EQ(mkdir(PathOf("odd*:dir?").c_str(), 0755), 0);
+  ASSERT_EQ(chdir(PathOf("odd*:dir?").c_str()), 0);
+  WriteFile("keep.tmp", "x");
+  channels_.OpenChannel("lotto.tmp", 1, OpenMode::kOutput);
+  Put(1, "A");
+  channels_.CloseChannels({1});
+  EXPECT_EQ(LinesOf("lotto.tmp"), std::vector<std::string>{"A"});
+  channels_.DeleteFile("lotto.tmp");
+  EXPECT_EQ(FileContents(PathOf("odd*:dir?/lotto.tmp")), "<missing>");
+  EXPECT_EQ(ErrorOf([&] { channels_.DeleteFile(".."); }), kFileNotFound);  // a directory, no pattern
+  EXPECT_EQ(FileContents(PathOf("odd*:dir?/keep.tmp")), "x");
+}
+
 TEST_F(ChannelsTest, LinksFifosAndDirectoriesAreRefusedWithoutBlocking) {
   ASSERT_EQ(symlink(PathOf("elsewhere").c_str(), PathOf("link.tmp").c_str()), 0);
   ASSERT_EQ(mkfifo(PathOf("fifo.tmp").c_str(), 0644), 0);
