@@ -173,6 +173,7 @@ void Channels::Install(int16_t channel, std::unique_ptr<ChannelRecord> record) {
   }
 }
 
+// Closes the listed Channels in order, or with the empty list every Channel and then the printer.
 void Channels::CloseChannels(std::initializer_list<int16_t> channels, std::source_location where) {
   NoteCallSite(where);
   if (channels.size() == 0) {
@@ -209,6 +210,7 @@ void Channels::DeleteFile(const Text& name, std::source_location where) {
   }
 }
 
+// -1 when the reading Channel's data is used up, 0 when a byte remains (it stays to be read).
 int16_t Channels::AtEndOfChannel(int16_t channel, std::source_location where) {
   NoteCallSite(where);
   ChannelRecord& record = OpenRecord(channel);
@@ -220,6 +222,7 @@ int16_t Channels::AtEndOfChannel(int16_t channel, std::source_location where) {
   return kFalse;
 }
 
+// Reads the next line of a reading Channel into target.
 void Channels::ReadLineFromChannel(int16_t channel, Text& target, std::source_location where) {
   NoteCallSite(where);
   FileReader* reader = OpenRecord(channel).Reader();
@@ -227,12 +230,14 @@ void Channels::ReadLineFromChannel(int16_t channel, Text& target, std::source_lo
   reader->ReadLine(target);
 }
 
+// The Channel a print statement writes to.
 PrintTarget& Channels::SelectForPrint(int16_t channel) {
   PrintTarget* target = OpenRecord(channel).Target();
   if (target == nullptr) RaiseError(kBadFileMode);
   return *target;
 }
 
+// The PrinterTarget of LPT1, kept by the printer ports.
 PrintTarget& Channels::PrinterTarget() { return printer_.Target(); }
 
 // The record of an open Channel; 52 for a number that is not open (outside 1..255 included).
