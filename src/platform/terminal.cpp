@@ -1,0 +1,243 @@
+// The terminal session: finding the display and the keyboard, raw keyboard mode, the alternate screen, and
+// giving the terminal back on every way out (normal end, atexit, the ending and crash signals, a stop).
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "errors/run_time_error.h"
+
+namespace {
+
+// Signals that end the program: the terminal is given back, then the signal ends it with its default action
+// (so the exit status tells the signal).
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// "Error during run-time initialization".
+constexpr ErrorKey kInitializationFailed{kStartupGroup, 1};
+
+constexpr size_t kMaxSequenceBytes = 64;
+
+// What the signal handlers need, all set before a session counts as open. Only plain data: the handlers
+// read it with nothing but write, tcsetattr, sigaction, sigprocmask and raise.
+struct SessionState {
+  int display_fd = -1;
+  int keyboard_fd = -1;
+  termios saved_modes{};  // the keyboard's modes as found
+  termios raw_modes{};    // the keyboard's modes while the session is open
+  char start[kMaxSequenceBytes] = {};
+  size_t start_length = 0;
+  char restore[kMaxSequenceBytes] = {};
+  size_t restore_length = 0;
+};
+
+SessionState state;
+volatile sig_atomic_t session_open = 0;    // the terminal is in the program's modes and not yet given back
+volatile sig_atomic_t window_changed = 0;  // SIGWINCH or SIGCONT came since TakeWindowChange last looked
+bool exit_handler_registered = false;
+
+// Writes all bytes to fd, retrying interrupted writes; false when the terminal cannot take them.
+// Async-signal-safe.
+bool WriteAllBytes(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd waiting{fd, POLLOUT, 0};
+      if (poll(&waiting, 1, 1000) <= 0) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Sets the keyboard's modes, retrying when interrupted. Async-signal-safe.
+bool SetModes(int fd, const termios& modes) {
+  while (tcsetattr(fd, TCSANOW, &modes) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// The raw modes of the keyboard: every key as its bytes at once, no echo, no signal, flow control or
+// line-end keys; output processing stays as found (the display sends explicit cursor movements).
+termios RawModes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+// Keeps a sequence of the renderer in the session's own storage, for the signal handlers.
+void KeepSequence(std::string_view sequence, char* storage, size_t& length) {
+  length = std::min(sequence.size(), kMaxSequenceBytes);
+  std::memcpy(storage, sequence.data(), length);
+}
+
+// Puts the terminal into the program's modes again after a stop: raw keyboard, the program's screen,
+// and a full repaint. Async-signal-safe.
+void Reenter() {
+  if (state.keyboard_fd >= 0 && !SetModes(state.keyboard_fd, state.raw_modes)) return;
+  session_open = 1;
+  if (state.display_fd >= 0 && !WriteAllBytes(state.display_fd, state.start, state.start_length)) return;
+  window_changed = 1;
+}
+
+// An ending or crash signal: the terminal is given back, then the signal ends the program as it would
+// have (the handler was reset to the default action on entry).
+void OnEndingSignal(int signal_number) {
+  RestoreConsole();
+  raise(signal_number);
+}
+
+// A stop asked for by SIGTSTP: the terminal is given back while the program is stopped and taken again
+// when it is continued.
+void OnStop(int) {
+  int saved_errno = errno;
+  bool was_open = session_open != 0;
+  RestoreConsole();
+  struct sigaction stop_default = {};
+  stop_default.sa_handler = SIG_DFL;
+  sigemptyset(&stop_default.sa_mask);
+  struct sigaction own = {};
+  sigaction(SIGTSTP, &stop_default, &own);
+  sigset_t stop_only, previous;
+  sigemptyset(&stop_only);
+  sigaddset(&stop_only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop_only, &previous);
+  raise(SIGTSTP);  // the program stops here until SIGCONT
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(SIGTSTP, &own, nullptr);
+  if (was_open) Reenter();
+  errno = saved_errno;
+}
+
+// Continued after a stop the program did not see (SIGSTOP): the shell may have changed the modes, so
+// they are set again and the display repainted.
+void OnContinue(int) {
+  int saved_errno = errno;
+  if (session_open != 0) Reenter();
+  errno = saved_errno;
+}
+
+void OnWindowChange(int) { window_changed = 1; }
+
+// Installs a handler; a signal the program was started with ignored stays ignored when keep_ignored.
+void Install(int signal_number, void (*handler)(int), int flags, bool keep_ignored) {
+  struct sigaction current = {};
+  if (sigaction(signal_number, nullptr, &current) == 0 && keep_ignored && current.sa_handler == SIG_IGN) return;
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Installs the handlers of every signal the session answers.
+void InstallHandlers() {
+  for (int signal_number : kEndingSignals) Install(signal_number, OnEndingSignal, SA_RESETHAND | SA_NODEFER, true);
+  for (int signal_number : kCrashSignals) Install(signal_number, OnEndingSignal, SA_RESETHAND | SA_NODEFER, false);
+  Install(SIGTSTP, OnStop, SA_RESTART, true);
+  Install(SIGCONT, OnContinue, SA_RESTART, false);
+  Install(SIGWINCH, OnWindowChange, SA_RESTART, false);
+}
+
+// The terminal on standard input as a descriptor that can be written: standard input itself when it is
+// open for reading and writing (as a login terminal is), else the same terminal opened again for writing.
+int WritableKeyboardTerminal() {
+  int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags != -1 && (flags & O_ACCMODE) == O_RDWR) return STDIN_FILENO;
+  const char* name = ttyname(STDIN_FILENO);
+  int fd = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+  return fd >= 0 ? fd : STDIN_FILENO;
+}
+
+}  // namespace
+
+TerminalFds FindTerminals() {
+  TerminalFds fds;
+  fds.stdin_is_console = isatty(STDIN_FILENO) == 1;
+  fds.stdout_is_console = isatty(STDOUT_FILENO) == 1;
+  if (fds.stdout_is_console) {
+    fds.display = STDOUT_FILENO;
+  } else if (fds.stdin_is_console) {
+    fds.display = WritableKeyboardTerminal();
+  }
+  if (fds.stdin_is_console) fds.keyboard = STDIN_FILENO;
+  return fds;
+}
+
+DisplayGeometry GeometryFor(int rows, int columns, const char* term) {
+  bool known_terminal = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+  return DisplayGeometry{rows, columns, columns >= 80 && rows >= 24 && known_terminal};
+}
+
+std::optional<TerminalSize> QueryTerminalSize(int fd) {
+  winsize size = {};
+  if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
+  return TerminalSize{size.ws_row, size.ws_col};
+}
+
+ConsoleSession OpenConsole(TerminalFds fds) {
+  ConsoleSession session;
+  session.fds = fds;
+  TerminalSize size = QueryTerminalSize(fds.display).value_or(TerminalSize{kGridRows, kGridColumns});
+  session.render = RenderOptionsFromEnvironment(size.rows, size.columns);
+  if (fds.display < 0) return session;  // no display: 80 by 25, mode 9 capable, nothing to set up
+  session.geometry = GeometryFor(size.rows, size.columns, std::getenv("TERM"));
+
+  RestoreConsole();  // a session opened again gives the earlier one back first
+  state.display_fd = fds.display;
+  state.keyboard_fd = fds.keyboard;
+  if (fds.keyboard >= 0) {
+    if (tcgetattr(fds.keyboard, &state.saved_modes) != 0) RaiseError(kInitializationFailed);
+    state.raw_modes = RawModes(state.saved_modes);
+  }
+  KeepSequence(DisplayStartSequence(session.render), state.start, state.start_length);
+  KeepSequence(DisplayRestoreSequence(session.render), state.restore, state.restore_length);
+  InstallHandlers();
+  if (!exit_handler_registered) exit_handler_registered = std::atexit(RestoreConsole) == 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  session_open = 1;
+  if (fds.keyboard >= 0 && !SetModes(fds.keyboard, state.raw_modes)) RaiseError(kInitializationFailed);
+  if (!WriteAllBytes(fds.display, state.start, state.start_length)) RaiseError(kInitializationFailed);
+  return session;
+}
+
+void RestoreConsole() {
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  if (session_open != 0) {
+    session_open = 0;
+    // A display that can no longer be written is given up; the keyboard's modes are still put back.
+    if (state.display_fd >= 0 && !WriteAllBytes(state.display_fd, state.restore, state.restore_length)) {
+      state.display_fd = -1;
+    }
+    if (state.keyboard_fd >= 0 && !SetModes(state.keyboard_fd, state.saved_modes)) state.keyboard_fd = -1;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool TakeWindowChange() {
+  if (window_changed == 0) return false;
+  window_changed = 0;
+  return true;
+}

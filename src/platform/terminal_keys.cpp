@@ -1,0 +1,92 @@
+// The keyboard on a terminal: blocks of bytes read as they come, decoded into keys with the times of a
+// monotonic clock, the end of input after a hang-up, and size changes reported while a key is awaited.
+#include "platform/terminal_keys.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr size_t kBlockBytes = 1024;
+
+// Milliseconds of the monotonic clock.
+int64_t NowMs() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+TerminalKeys::TerminalKeys(int keyboard_fd, int display_fd, bool utf8)
+    : fd_(keyboard_fd), display_fd_(display_fd), decoder_(utf8) {}
+
+bool TerminalKeys::KeyWaiting() {
+  if (next_) return true;
+  next_ = decoder_.Next(NowMs());
+  if (!next_ && !ended_ && ReadBlock(0) != Fill::kNothing) next_ = decoder_.Next(NowMs());
+  // Bytes of an unfinished key give a key within the Esc time; after the end, kEndOfInput comes at once.
+  return next_.has_value() || decoder_.HasUnfinished() || ended_;
+}
+
+Key TerminalKeys::ReadKey() {
+  while (true) {
+    if (next_) {
+      Key key = *next_;
+      next_.reset();
+      return key;
+    }
+    ReportResize();
+    next_ = decoder_.Next(NowMs());
+    if (next_) continue;
+    if (ended_) return Key{KeyName::kEndOfInput, 0};
+    int timeout_ms = -1;
+    if (decoder_.HasUnfinished()) {
+      timeout_ms = static_cast<int>(std::clamp<int64_t>(decoder_.Deadline() - NowMs(), 0, KeyDecoder::kEscTimeoutMs));
+    }
+    ReadBlock(timeout_ms);
+  }
+}
+
+void TerminalKeys::DiscardTypeAhead() {
+  if (tcflush(fd_, TCIFLUSH) != 0) {
+    while (!ended_ && ReadBlock(0) == Fill::kBytes) {
+    }
+  }
+  decoder_.Reset();
+  next_.reset();
+}
+
+// Waits up to timeout_ms for the keyboard and hands what it has to the decoder. End of input (a read of
+// nothing, or an error such as EIO after the terminal hung up) ends every unfinished key.
+TerminalKeys::Fill TerminalKeys::ReadBlock(int timeout_ms) {
+  pollfd waiting{fd_, POLLIN, 0};
+  int ready = poll(&waiting, 1, timeout_ms);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return Fill::kNothing;
+  if (ready > 0 && (waiting.revents & POLLNVAL) == 0) {
+    char block[kBlockBytes];
+    ssize_t count = read(fd_, block, sizeof block);
+    if (count > 0) {
+      decoder_.Feed(std::string_view(block, static_cast<size_t>(count)), NowMs());
+      return Fill::kBytes;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return Fill::kNothing;
+  }
+  ended_ = true;
+  decoder_.Flush();
+  return Fill::kEnded;
+}
+
+// Tells the resize handler the display's size when it changed or the program was continued after a stop.
+void TerminalKeys::ReportResize() {
+  if (!TakeWindowChange()) return;
+  std::optional<TerminalSize> size = QueryTerminalSize(display_fd_);
+  if (size && on_resize_) on_resize_(size->rows, size->columns);
+}
