@@ -27,7 +27,8 @@ constexpr char kFakeTimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaket
   unsetenv("NO_COLOR");
   if (!options.frozen_time.empty()) {
     setenv("LD_PRELOAD", kFakeTimeLibrary, 1);
-    setenv("FAKETIME", ("@" + options.frozen_time).c_str(), 1);
+    // The absolute form stops the clock at that time; the "@" form would let it run on from there.
+    setenv("FAKETIME", options.frozen_time.c_str(), 1);
     setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
     setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   }

@@ -1,0 +1,225 @@
+// Builds the expected bytes of redirected runs from the dialogue's rules, drawing the sets with a reference
+// of the program's random generator.
+#include "support/expected_output.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+
+// A number in a formatted field of four digit positions, growing behind a "%" when it does not fit.
+std::string FieldOfFour(long value) {
+  std::string digits = std::to_string(std::labs(value));
+  std::string sign = value < 0 ? "-" : "";
+  size_t width = digits.size() + sign.size();
+  if (width > 4) return "%" + sign + digits;
+  return std::string(4 - width, ' ') + sign + digits;
+}
+
+// Whether the text is four upper-case hexadecimal digits, ":", and four more.
+bool IsPlace(const std::string& text) {
+  if (text.size() != 9 || text[4] != ':') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i == 4) continue;
+    char c = text[i];
+    if (!std::isdigit(static_cast<unsigned char>(c)) && (c < 'A' || c > 'F')) return false;
+  }
+  return true;
+}
+
+// The sets of one pick run, drawn in order, with their tally.
+std::vector<PickSet> DrawPass(ReferenceGenerator& generator, uint16_t word, int sets, Tally& tally) {
+  std::vector<PickSet> drawn;
+  for (int k = 0; k < sets; ++k) drawn.push_back(generator.DrawSet(word, tally));
+  return drawn;
+}
+
+// Asks a question: the refused answers with their redo lines, then the accepted one.
+void AddQuestion(ExpectedRun& run, const std::string& prompt, const std::vector<Rejected>& rejected,
+                 const std::string& accepted) {
+  for (const Rejected& r : rejected) {
+    run.answers.push_back(r.typed);
+    run.output += Answered(prompt, r.typed) + RedoLines(r.message);
+  }
+  run.answers.push_back(accepted);
+  run.output += Answered(prompt, accepted);
+}
+
+// The answers given at the review pauses of a pick run with so many sets.
+std::vector<std::string> PauseAnswers(const PassAnswers& pass) {
+  std::vector<std::string> answers;
+  int pauses = pass.review_shown ? (2 * pass.sets) / 10 : 0;
+  for (int i = 0; i < pauses; ++i) answers.push_back(i < static_cast<int>(pass.pauses.size()) ? pass.pauses[i] : "");
+  return answers;
+}
+
+// Adds one pick run: banner, questions, review, tally table, the six and the continue question.
+void AddPass(ExpectedRun& run, const PassAnswers& pass, ReferenceGenerator& generator, uint16_t word) {
+  Tally tally{};
+  run.output += BannerBytes();
+  AddQuestion(run, kCountPrompt, pass.count_rejected, pass.count);
+  AddQuestion(run, kPrinterPrompt, {}, pass.printer);
+  std::vector<PickSet> sets = DrawPass(generator, word, pass.sets, tally);
+  AddQuestion(run, kReviewPrompt, {}, pass.review);
+  if (pass.review_shown) {
+    std::vector<std::string> pauses = PauseAnswers(pass);
+    run.output += ReviewBytes(sets, pauses);
+    run.answers.insert(run.answers.end(), pauses.begin(), pauses.end());
+  }
+  run.output += std::string(6, ' ');
+  AddQuestion(run, kStatsPrompt, {}, pass.stats);
+  if (pass.stats_shown) run.output += TallyTableBytes(tally);
+  run.output += kLineEnd;
+  AddQuestion(run, kSixPrompt, {}, pass.six);
+  if (pass.six_shown) run.output += SixBytes(tally);
+  AddQuestion(run, kContinuePrompt, pass.continue_rejected, pass.next);
+  run.sets.push_back(sets);
+  run.tallies.push_back(tally);
+}
+
+}  // namespace
+
+PickSet ReferenceGenerator::DrawSet(uint16_t clock_word, Tally& tally) {
+  if (!installed_ || *installed_ != clock_word) {
+    state_ = (state_ & 0xFF) | (static_cast<uint32_t>(clock_word) << 8);
+    installed_ = clock_word;
+  }
+  PickSet set{};
+  for (int placed = 0; placed < 6;) {
+    int number = DrawNumber();
+    ++tally[number];
+    if (std::find(set.begin(), set.begin() + placed, number) == set.begin() + placed) set[placed++] = number;
+  }
+  return set;
+}
+
+int ReferenceGenerator::DrawNumber() {
+  state_ = static_cast<uint32_t>((uint64_t{state_} * 16598013u + 12820163u) & 0xFFFFFFu);
+  return static_cast<int>((uint64_t{state_} * 54u) >> 24) + 1;
+}
+
+uint16_t ClockWord(int hundredths_of_day) {
+  float seconds = static_cast<float>(static_cast<long double>(hundredths_of_day) / 100.0L);
+  uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(seconds));
+  return static_cast<uint16_t>(((bits >> 32) & 0xFFFF) ^ (bits >> 48));
+}
+
+int HundredthsOfDay(const std::string& frozen_time) {
+  std::string clock = frozen_time.substr(frozen_time.find(' ') + 1);
+  int hours = std::stoi(clock.substr(0, 2));
+  int minutes = std::stoi(clock.substr(3, 2));
+  int seconds = std::stoi(clock.substr(6, 2));
+  return ((hours * 60 + minutes) * 60 + seconds) * 100;
+}
+
+std::string IntegerText(long value) {
+  return (value < 0 ? "-" : " ") + std::to_string(std::labs(value)) + " ";
+}
+
+std::string Answered(const std::string& prompt, const std::string& typed) {
+  return Asked(prompt) + typed + kLineEnd;
+}
+
+std::string Asked(const std::string& prompt) { return prompt + "? "; }
+
+std::string RedoLines(const std::string& message) {
+  std::string lines = kLineEnd;
+  if (!message.empty()) lines += message + kLineEnd;
+  return lines + "Redo from start" + kLineEnd;
+}
+
+std::string BannerBytes() {
+  return std::string(" PROGRAM NAME: NUMORA v1.02") + kLineEnd +
+         " DISCRIPTION: Made for Illinois lotto. That has 6 numbers from 1 to 54 " + kLineEnd +
+         " will also work for state that has 6 numbers from 1 to 54 " + kLineEnd;
+}
+
+std::string SetLine(const PickSet& set) {
+  std::string line = " Lotto Quick pick : ";
+  for (int number : set) line += IntegerText(number);
+  return line;
+}
+
+std::string PickFileBytes(const std::vector<PickSet>& sets) {
+  std::string bytes;
+  for (const PickSet& set : sets) bytes += kLineEnd + SetLine(set) + kLineEnd;
+  return bytes;
+}
+
+std::string ReviewBytes(const std::vector<PickSet>& sets, const std::vector<std::string>& pause_answers) {
+  std::string bytes;
+  size_t shown = 0;
+  size_t pauses = 0;
+  for (const PickSet& set : sets) {
+    for (const std::string& line : {std::string(), SetLine(set)}) {
+      bytes += line + kLineEnd;
+      if (++shown % 10 != 0) continue;
+      std::string answer = pauses < pause_answers.size() ? pause_answers[pauses] : "";
+      ++pauses;
+      bytes += kLineEnd + Answered(kPausePrompt, answer);
+    }
+  }
+  return bytes;
+}
+
+std::string TallyTableBytes(const Tally& tally) {
+  std::string bytes = std::string(6, ' ') + " Here are the stats on each number 1 to 54 " + kLineEnd;
+  bytes += std::string(6, ' ') + std::string(60, '=') + kLineEnd;
+  bytes += std::string(4, ' ');
+  for (int number = 1; number <= 54; ++number) {
+    if (number > 1 && (number - 1) % 5 == 0) bytes += kLineEnd + std::string(4, ' ');
+    bytes += " " + FieldOfFour(number) + "  " + FieldOfFour(tally[number]) + " ";
+  }
+  return bytes;
+}
+
+std::string SixNumbersText(const Tally& tally) {
+  std::vector<int> drawn;
+  for (int number = 1; number <= 54; ++number) {
+    if (tally[number] > 0) drawn.push_back(number);
+  }
+  std::stable_sort(drawn.begin(), drawn.end(), [&](int a, int b) { return tally[a] > tally[b]; });
+  drawn.resize(std::min<size_t>(drawn.size(), 6));
+  drawn.resize(6, 0);
+  std::sort(drawn.begin(), drawn.end());
+  std::string text;
+  for (int number : drawn) text += IntegerText(number);
+  return text;
+}
+
+std::string SixBytes(const Tally& tally) {
+  return std::string(kLineEnd) + " The 6 Most picked numbers from this run " + kLineEnd + SixNumbersText(tally);
+}
+
+std::string FatalReportBytes(const std::string& message) {
+  return kLineEnd + message + " in module KEMBRIX  at address " + kPlaceMask + kLineEnd;
+}
+
+std::string MaskPlace(const std::string& output) {
+  const std::string marker = " at address ";
+  std::string masked = output;
+  for (size_t at = masked.find(marker); at != std::string::npos; at = masked.find(marker, at + 1)) {
+    size_t place = at + marker.size();
+    if (IsPlace(masked.substr(place, 9))) masked.replace(place, 9, kPlaceMask);
+  }
+  return masked;
+}
+
+ExpectedRun BuildExpectedRun(const RunScript& script, int hundredths_of_day) {
+  ExpectedRun run;
+  ReferenceGenerator generator;
+  uint16_t word = ClockWord(hundredths_of_day);
+  AddQuestion(run, kManualPrompt, {}, script.manual);
+  for (const PassAnswers& pass : script.passes) AddPass(run, pass, generator, word);
+  return run;
+}
+
+std::string InputOf(const std::vector<std::string>& answers, const std::string& line_end) {
+  std::string input;
+  for (const std::string& answer : answers) input += answer + line_end;
+  return input;
+}
