@@ -89,6 +89,9 @@ const std::vector<Scenario>& Scenarios() {
                     .sets = 1,
                     .review = "Y",
                     .review_shown = true}}}},
+      {"counts past 9999 and 32767 in the table",
+       {.passes = {{.count = "300000", .sets = 300000, .stats = "Y", .stats_shown = true, .six = "Y",
+                    .six_shown = true}}}},
       {"clock late in the day", {.passes = {ShowAll("3", 3)}}, "2026-01-01 23:59:59"},
       {"clock at midnight", {.passes = {ShowAll("2", 2)}}, "2026-01-01 00:00:00"},
       {"clock in the morning, several pick runs", {.passes = {ShowAll("2", 2, ""), ShowAll("2", 2)}},
@@ -203,16 +206,17 @@ std::string UpToPrinterAnswer(const std::string& count) {
          Answered(kPrinterPrompt, "N");
 }
 
-// Input that ends inside an answer: the report, exit code 0, the pick file left as far as it was written
-// (an old one replaced), or, when the pick run had not yet opened it, the old one untouched.
+// Input that ends inside an answer, or breaks it: the report, exit code 0, the pick file left as far as it
+// was written (an old one replaced), or, when the pick run had not yet opened it, the old one untouched.
 struct EndCase {
   const char* name;
   std::string input;
   std::string waiting;  // the output up to the question that meets the end of the input
   int sets_written;     // -1 when the pick file was not opened
+  std::string report = FatalReportBytes(kEndOfInput);
 };
 
-TEST(RedirectedRun, EndOfInputInsideAnAnswerReportsAndKeepsThePickFile) {
+TEST(RedirectedRun, InputCutShortEndsTheRunAndKeepsThePickFile) {
   std::string first_page = ReviewBytes(NoonSets(5), {});
   first_page.resize(first_page.size() - 2);  // the pause is still waiting for its answer
   const std::vector<EndCase> cases = {
@@ -222,6 +226,9 @@ TEST(RedirectedRun, EndOfInputInsideAnAnswerReportsAndKeepsThePickFile) {
       {"at the review question", "N\r3\rN\r", UpToPrinterAnswer("3") + Asked(kReviewPrompt), 3},
       {"partial review answer dropped", "N\r3\rN\rY", UpToPrinterAnswer("3") + Asked(kReviewPrompt), 3},
       {"at a review pause", "N\n6\nN\nY\n", UpToPrinterAnswer("6") + Answered(kReviewPrompt, "Y") + first_page, 6},
+      {"break at the count question", "N\r12\x03", Answered(kManualPrompt, "N") + BannerBytes() + Asked(kCountPrompt),
+       -1, "*Break*"},
+      {"break at the review question", "N\r2\rN\rY\x03", UpToPrinterAnswer("2") + Asked(kReviewPrompt), 2, "*Break*"},
   };
   const std::string old_contents = std::string(700, 'o') + "\r\n";
   for (const EndCase& c : cases) {
@@ -229,7 +236,7 @@ TEST(RedirectedRun, EndOfInputInsideAnAnswerReportsAndKeepsThePickFile) {
     std::string directory = MakeTemporaryDirectory();
     std::ofstream(directory + "/lotto.tmp", std::ios::binary) << old_contents;
     ProgramRun run = RunRedirected(c.input, kNoon, directory);
-    EXPECT_EQ(MaskPlace(run.output), c.waiting + FatalReportBytes(kEndOfInput));
+    EXPECT_EQ(MaskPlace(run.output), c.waiting + c.report);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(PickFileOf(run), c.sets_written < 0 ? old_contents : PickFileBytes(NoonSets(c.sets_written)));
   }
