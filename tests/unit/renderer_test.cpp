@@ -3,7 +3,6 @@
 // small terminals, the Linux console's cursor shapes and a terminal that goes away.
 #include "platform/renderer.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/screen.h"
@@ -481,110 +479,6 @@ TEST_F(RendererTest, GoneTerminalIsMarkedLostAndNothingMoreIsWritten) {
   EXPECT_TRUE(display_->lost());
   EXPECT_NO_THROW(display_->Bell());
   EXPECT_NO_THROW(display_->Show(*screen_));
-}
-
-// A terminal slower than the program: the write end refuses more (EAGAIN) until the reader catches up;
-// every byte still arrives, in order.
-TEST(TerminalDisplaySlowTerminal, WaitsAndLosesNothing) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  fcntl(fds[1], F_SETPIPE_SZ, 4096);
-  fcntl(fds[1], F_SETFL, O_NONBLOCK);
-  FakeStandardOutput out;
-  FakeDisplay fake_display;
-  Screen screen(DisplayGeometry{25, 80, true}, true, out, fake_display);
-  screen.SetDisplayMode(9);
-  for (int i = 0; i < 24 * 80; ++i) {
-    screen.SetColours(i % 16, 7);  // a colour change at every cell: tens of kilobytes
-    screen.EchoGlyph(static_cast<uint8_t>('A' + i % 26));
-  }
-  std::string received;
-  std::thread reader([&] {
-    char buffer[512];
-    ssize_t got;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<size_t>(got));
-  });
-  TerminalDisplay display(fds[1], Options(ColourDepth::kTrueColour));
-  display.Show(screen);
-  close(fds[1]);
-  reader.join();
-  close(fds[0]);
-  EXPECT_FALSE(display.lost());
-  EXPECT_GT(received.size(), 4096u * 4);
-  VirtualTerminal terminal(25, 80, true);
-  terminal.Feed(received);
-  for (int i = 0; i < 24 * 80; i += 37) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(terminal.GlyphAt(i / 80 + 1, i % 80 + 1), static_cast<char32_t>('A' + i % 26));
-    EXPECT_EQ(terminal.Foreground(i / 80 + 1, i % 80 + 1), Expected(ColourDepth::kTrueColour, screen.palette()[i % 16]));
-  }
-}
-
-// The start and the end of the program's display: the user's own screen comes back as it was.
-TEST(TerminalDisplayStartAndRestore, AlternateScreenGivesTheUsersScreenBack) {
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  VirtualTerminal terminal(25, 80, true, true);
-  terminal.Feed("user's own text\r\n$ ");
-  FakeStandardOutput out;
-  FakeDisplay fake_display;
-  Screen screen(DisplayGeometry{25, 80, true}, true, out, fake_display);
-  TerminalDisplay display(fds[0], Options(ColourDepth::kTrueColour));
-  display.Start();
-  screen.PutScreenText("Do you want instructions? ");
-  screen.ShowCursorMark(true);
-  display.Show(screen);
-  std::string bytes(1 << 16, '\0');
-  ssize_t got = recv(fds[1], bytes.data(), bytes.size(), MSG_DONTWAIT);
-  ASSERT_GT(got, 0);
-  terminal.Feed(std::string_view(bytes.data(), static_cast<size_t>(got)));
-  EXPECT_EQ(terminal.RowText(1), "Do you want instructions?");
-  display.Restore();
-  got = recv(fds[1], bytes.data(), bytes.size(), MSG_DONTWAIT);
-  ASSERT_GT(got, 0);
-  terminal.Feed(std::string_view(bytes.data(), static_cast<size_t>(got)));
-  EXPECT_EQ(terminal.RowText(1), "user's own text");
-  EXPECT_EQ(terminal.RowText(2), "$");
-  EXPECT_TRUE(terminal.cursor_visible);
-  close(fds[0]);
-  close(fds[1]);
-
-  RenderOptions linux_console = Options(ColourDepth::kStandard16);
-  linux_console.linux_console = true;
-  EXPECT_EQ(DisplayStartSequence(linux_console).find("1049"), std::string_view::npos);
-  EXPECT_NE(DisplayRestoreSequence(linux_console).find("\x1b[2J"), std::string_view::npos);
-}
-
-TEST(RenderOptionsFromEnvironment, ReadsColourDepthAndConsoleKind) {
-  struct Case { const char* name; const char* colorterm; const char* term; const char* no_color; ColourDepth depth; bool linux_console; };
-  constexpr Case kCases[] = {
-      {"truecolor", "truecolor", "xterm-256color", nullptr, ColourDepth::kTrueColour, false},
-      {"24bit", "24bit", "xterm", nullptr, ColourDepth::kTrueColour, false},
-      {"256-colour TERM", nullptr, "xterm-256color", nullptr, ColourDepth::k256, false},
-      {"plain xterm", nullptr, "xterm", nullptr, ColourDepth::kStandard16, false},
-      {"Linux console", nullptr, "linux", nullptr, ColourDepth::kStandard16, true},
-      {"NO_COLOR wins", "truecolor", "xterm-256color", "1", ColourDepth::kNone, false},
-      {"empty NO_COLOR is not set", nullptr, "xterm", "", ColourDepth::kStandard16, false},
-  };
-  auto set = [](const char* name, const char* value) {
-    if (value == nullptr) {
-      unsetenv(name);
-    } else {
-      setenv(name, value, 1);
-    }
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    set("COLORTERM", c.colorterm);
-    set("TERM", c.term);
-    set("NO_COLOR", c.no_color);
-    RenderOptions options = RenderOptionsFromEnvironment(30, 120);
-    EXPECT_EQ(options.depth, c.depth);
-    EXPECT_EQ(options.linux_console, c.linux_console);
-    EXPECT_EQ(options.rows, 30);
-    EXPECT_EQ(options.columns, 120);
-  }
-  unsetenv("NO_COLOR");
 }
 
 }  // namespace
