@@ -27,7 +27,27 @@ constexpr char kOverflowMark = '%';
 Text MagnitudeDigits(int64_t value) { return std::to_string(value < 0 ? -value : value); }
 
 // The characters of an unformatted integer item of any width: sign position, digits, one blank.
-Text IntegerCharacters(int64_t value) { return (value < 0 ? "-" : " ") + MagnitudeDigits(value) + " "; }
+struct IntegerChars {
+  char characters[24];
+  char* start;
+  std::string_view view() const { return std::string_view(start, characters + sizeof characters - start); }
+};
+
+IntegerChars MakeIntegerChars(int64_t value) {
+  IntegerChars made;
+  char* start = made.characters + sizeof made.characters;
+  *--start = ' ';
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  *--start = value < 0 ? '-' : ' ';
+  made.start = start;
+  return made;
+}
+
+Text IntegerCharacters(int64_t value) { return Text(MakeIntegerChars(value).view()); }
 
 // The digits of a real's magnitude rounded to a whole number, a half or more away from zero. The
 // fraction is compared on the value's exact decimal expansion, which a double holds for every real.
@@ -84,7 +104,7 @@ void PrintStatements::PrintWithFormat(const Text& format, std::source_location w
 }
 
 // One text item: fitted to the line and put unchanged; under a format only a number may fill a field.
-void PrintStatements::TextItem(const Text& text, Separator separator, std::source_location where) {
+void PrintStatements::TextItem(std::string_view text, Separator separator, std::source_location where) {
   NoteCallSite(where);
   if (format_.has_value()) {
     TakeField();
@@ -106,7 +126,8 @@ void PrintStatements::IntegerItem(int32_t value, Separator separator, std::sourc
     PutFormattedNumber(value < 0, MagnitudeDigits(value), separator);
     return;
   }
-  PutItem(IntegerCharacters(value));
+  IntegerChars characters = MakeIntegerChars(value);
+  PutItem(characters.view());
   Finish(separator);
 }
 
@@ -147,11 +168,11 @@ void PrintStatements::Abandon() {
 }
 
 // Puts an unformatted item's characters, after a line end when it does not fit in the rest of the line.
-void PrintStatements::PutItem(const Text& characters) {
+void PrintStatements::PutItem(std::string_view characters) {
   PrintTarget& target = Target();
   int column = target.Column();
   if (column != 0 && !ItemFits(characters.size(), target.Width(), column)) target.PutLineEnd();
-  for (unsigned char code : characters) target.PutChar(code);
+  target.PutText(characters);
 }
 
 // Fills the pending FormattedNumberField with a number, then puts the literals up to the next field.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <source_location>
+#include <string_view>
 
 #include "console/print_target.h"
 #include "console/text.h"
@@ -24,7 +25,7 @@ class PrintStatements {
   void PrintToChannel(int16_t channel, std::source_location where = std::source_location::current());
   void PrintToPrinter(std::source_location where = std::source_location::current());
   void PrintWithFormat(const Text& format, std::source_location where = std::source_location::current());
-  void TextItem(const Text& text, Separator separator,
+  void TextItem(std::string_view text, Separator separator,
                 std::source_location where = std::source_location::current());
   void IntegerItem(int16_t value, Separator separator,
                    std::source_location where = std::source_location::current());
@@ -53,7 +54,7 @@ class PrintStatements {
   };
 
   PrintTarget& Target();
-  void PutItem(const Text& characters);
+  void PutItem(std::string_view characters);
   void PutFormattedNumber(bool negative, const Text& digits, Separator separator);
   void TakeField();
   void ScanFormat();

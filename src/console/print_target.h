@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class PrintTarget {
  public:
   virtual ~PrintTarget() = default;
   virtual void PutChar(uint8_t code) = 0;
+  // Puts each character of text in order, as PutChar does; a target may take them as one block.
+  virtual void PutText(std::string_view text) {
+    for (unsigned char code : text) PutChar(code);
+  }
   virtual void PutLineEnd() = 0;
   // 0-based column of the next character.
   virtual int Column() = 0;

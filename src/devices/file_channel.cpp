@@ -2,6 +2,9 @@
 // whose first flush cuts the file.
 #include "devices/file_channel.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <utility>
 
 namespace {
@@ -92,25 +95,57 @@ void FileWriter::Close() {
   if (failure) RaiseError(*failure);
 }
 
-void FileWriter::PutChar(uint8_t code) {
-  if (held_ == buffer_.size()) {
-    std::optional<ErrorNumber> failure = Flush();
-    if (failure == kDiskFull) {
-      // The Channel is closed and its record destroyed before the error; nothing of this is touched
-      // after discard() has run.
-      file_.Close();
-      std::function<void()> discard = std::move(discard_);
-      discard();
-      RaiseError(kDiskFull);
-    }
-    if (failure) RaiseError(*failure);
+// Puts the characters into the buffer a block at a time, flushing it whenever it is full.
+void FileWriter::PutText(std::string_view text) {
+  while (!text.empty()) {
+    if (held_ == buffer_.size()) FlushFullBuffer();
+    size_t taken = std::min(text.size(), buffer_.size() - held_);
+    std::memcpy(buffer_.data() + held_, text.data(), taken);
+    held_ += taken;
+    CountColumn(text.substr(0, taken));
+    text.remove_prefix(taken);
   }
+}
+
+void FileWriter::PutChar(uint8_t code) {
+  if (held_ == buffer_.size()) FlushFullBuffer();
   buffer_[held_++] = code;
+  CountColumn(code);
+}
+
+// The column: a carriage return sets it to 0, a character of code 32 or more adds 1 (8 bits, wrapping).
+void FileWriter::CountColumn(uint8_t code) {
   if (code == kCarriageReturn) {
     column_ = 0;
   } else if (code >= 32) {
-    ++column_;  // an 8-bit count: wraps after 255
+    ++column_;
   }
+}
+
+// The column after a run of characters: counted from its last carriage return, if it holds one.
+void FileWriter::CountColumn(std::string_view run) {
+  size_t last_return = run.rfind(static_cast<char>(kCarriageReturn));
+  if (last_return != std::string_view::npos) {
+    column_ = 0;
+    run.remove_prefix(last_return + 1);
+  }
+  uint8_t counted = 0;
+  for (unsigned char code : run) counted = static_cast<uint8_t>(counted + (code >= 32 ? 1 : 0));
+  column_ = static_cast<uint8_t>(column_ + counted);
+}
+
+// Flushes the full buffer to make room for the next byte; a failure raises its error.
+void FileWriter::FlushFullBuffer() {
+  std::optional<ErrorNumber> failure = Flush();
+  if (failure == kDiskFull) {
+    // The Channel is closed and its record destroyed before the error; nothing of this is touched
+    // after discard() has run.
+    file_.Close();
+    std::function<void()> discard = std::move(discard_);
+    discard();
+    RaiseError(kDiskFull);
+  }
+  if (failure) RaiseError(*failure);
 }
 
 void FileWriter::PutLineEnd() {

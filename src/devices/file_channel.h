@@ -57,6 +57,7 @@ class FileWriter final : public ChannelRecord, public PrintTarget {
   void Close() override;
 
   void PutChar(uint8_t code) override;
+  void PutText(std::string_view text) override;
   void PutLineEnd() override;
   int Column() override { return column_; }
   int Width() override { return 255; }
@@ -64,6 +65,9 @@ class FileWriter final : public ChannelRecord, public PrintTarget {
  private:
   // Cuts the file on the first flush and writes the held bytes; the failure, if any.
   std::optional<ErrorNumber> Flush();
+  void FlushFullBuffer();
+  void CountColumn(uint8_t code);
+  void CountColumn(std::string_view run);
 
   PlatformFile file_;
   std::string full_path_;

@@ -14,7 +14,6 @@ constexpr uint32_t kMultiplier = 0xFD43FD;
 constexpr uint32_t kIncrement = 0xC39EC3;
 constexpr uint32_t kStateMask = 0xFFFFFF;
 constexpr float kStateScale = 16777216.0f;  // 2^24: the state as a fraction of it is exact in a real
-constexpr double kNumbersInDraw = 54.0;
 
 }  // namespace
 
@@ -44,8 +43,7 @@ void RandomGenerator::ReseedFromClock() {
 }
 
 int16_t DrawNumber(RandomGenerator& random) {
-  // r * 54 is a multiple of 2^-23 below 54 and needs up to 29 bits: it is formed exactly in a double,
-  // as the 64-bit intermediate would hold it, so the number is (state * 54) div 2^24 + 1.
-  const double product = static_cast<double>(random.RandomFraction()) * kNumbersInDraw;
-  return RealToInt16(static_cast<float>(std::floor(product) + 1.0));
+  // r * 54 is exact in the 64-bit intermediate, so floor(r * 54) + 1 is (state * 54) div 2^24 + 1.
+  random.RandomFraction();
+  return static_cast<int16_t>((random.state() * uint32_t{54} >> 24) + 1);
 }

@@ -45,6 +45,7 @@ void Generate(Services& services, float sets_wanted, const Text& printer_answer,
   PrintStatements& print = services.print;
   Channels& channels = services.channels;
   const float limit = sets_wanted;
+  const bool to_printer = UpperCase(printer_answer) == "Y";
   // The set counter is held exactly so that every whole number up to the limit is used once.
   for (double k = 1; k <= limit; k += 1) {
     services.random.ReseedFromClock();
@@ -53,7 +54,7 @@ void Generate(Services& services, float sets_wanted, const Text& printer_answer,
     print.TextItem("", Separator::kEnd);
     print.PrintToChannel(kPickChannel);
     PrintSetLine(print, set);
-    if (UpperCase(printer_answer) == "Y") {
+    if (to_printer) {
       channels.CloseChannels({kPrinterChannel});
       channels.OpenChannel(kPrinterName, kPrinterChannel, OpenMode::kOutput);
       print.PrintToChannel(kPrinterChannel);
