@@ -2,6 +2,7 @@
 // output, the pick file and the exit code against expectations built from the dialogue's rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,17 +15,31 @@ namespace {
 constexpr char kNoon[] = "2026-01-01 12:00:00";
 constexpr char kEndOfInput[] = "Input past end of file";
 
-// Runs the program with a printer port that names nothing, so that no case can reach a real printer.
-ProgramRun RunRedirected(const std::string& input, const std::string& frozen_time = kNoon, const std::string& directory = "") {
-  RunOptions options;
-  options.frozen_time = frozen_time;
-  options.directory = directory;
-  options.environment["NUMORA_LPT1"] = "/nonexistent/numora-lp";
-  return RunWithInput(input, options);
-}
-
 std::string PickFileOf(const ProgramRun& run) { return ReadFile(run.directory + "/lotto.tmp"); }
 bool PickFileLeft(const ProgramRun& run) { return FileExists(run.directory + "/lotto.tmp"); }
+
+// Runs the program and removes the directories of its runs at the end of each test.
+class RedirectedRun : public testing::Test {
+ protected:
+  // Runs the program with a printer port that names nothing, so that no case can reach a real printer.
+  ProgramRun RunProgram(const std::string& input, const std::string& frozen_time = kNoon,
+                        const std::string& directory = "") {
+    RunOptions options;
+    options.frozen_time = frozen_time;
+    options.directory = directory;
+    options.environment["NUMORA_LPT1"] = "/nonexistent/numora-lp";
+    ProgramRun run = RunWithInput(input, options);
+    directories_.push_back(run.directory);
+    return run;
+  }
+
+  void TearDown() override {
+    for (const std::string& directory : directories_) std::filesystem::remove_all(directory);
+  }
+
+ private:
+  std::vector<std::string> directories_;
+};
 
 // A pick run that shows everything it offers.
 PassAnswers ShowAll(const std::string& count, int sets, const std::string& next = "n") {
@@ -51,15 +66,14 @@ const std::vector<Scenario>& Scenarios() {
       {"empty count", {.passes = {ShowAll("", 0)}}},
       {"hexadecimal count", {.passes = {ShowAll("&H3", 3)}}},
       {"octal count", {.passes = {ShowAll("&O4", 4)}}},
+      {"hexadecimal count of all ones is -1", {.passes = {ShowAll("&HFFFF", 0)}}},
+      {"exponent letter without digits", {.passes = {ShowAll("1E", 1)}}},
       {"count with a type mark", {.passes = {ShowAll("3%", 3)}}},
       {"count with blanks inside", {.passes = {ShowAll(" 1 2 ", 12)}}},
       {"five sets, one pause", {.passes = {ShowAll("5", 5)}}},
       {"six sets, pause, then the sixth", {.passes = {ShowAll("6", 6)}}},
-      {"ten sets, two pauses with answers", {.passes = {[] {
-         PassAnswers pass = ShowAll("10", 10);
-         pass.pauses = {"7", " "};
-         return pass;
-       }()}}},
+      {"ten sets, two pauses with answers",
+       {.passes = {{.count = "10", .sets = 10, .review = "Y", .review_shown = true, .pauses = {"7", " "}}}}},
       {"everything declined", {.passes = {{.count = "3", .sets = 3}}}},
       {"printer answers other than Y", {.passes = {{.count = "2", .sets = 2, .printer = "yes", .next = "x"},
                                                   {.count = "1", .sets = 1, .printer = "", .next = "n"}}}},
@@ -117,11 +131,11 @@ TEST(RedirectedReference, FollowsTheGeneratorsWorkedExamples) {
   EXPECT_EQ(set[2], 46);
 }
 
-TEST(RedirectedRun, ScenariosGiveTheExpectedBytes) {
+TEST_F(RedirectedRun, ScenariosGiveTheExpectedBytes) {
   for (const Scenario& scenario : Scenarios()) {
     SCOPED_TRACE(scenario.name);
     ExpectedRun expected = BuildExpectedRun(scenario.script, HundredthsOfDay(scenario.frozen_time));
-    ProgramRun run = RunRedirected(InputOf(expected.answers, "\r"), scenario.frozen_time);
+    ProgramRun run = RunProgram(InputOf(expected.answers, "\r"), scenario.frozen_time);
     EXPECT_EQ(run.output, expected.output);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.signal, 0);
@@ -129,23 +143,25 @@ TEST(RedirectedRun, ScenariosGiveTheExpectedBytes) {
   }
 }
 
-TEST(RedirectedRun, LineEndsOfEveryKindEndAnswers) {
-  const RunScript script = {.passes = {ShowAll("6", 6, "x"), ShowAll("2", 2)}};
+TEST_F(RedirectedRun, LineEndsOfEveryKindEndAnswers) {
+  RunScript script = {.passes = {ShowAll("6", 6, "x"), ShowAll("2", 2)}};
+  script.passes[0].count_rejected = {{"abc", ""}, {"1E39", "Overflow"}};
+  script.passes[1].continue_rejected = {{"n, n", ""}};
   ExpectedRun expected = BuildExpectedRun(script, HundredthsOfDay(kNoon));
   for (const char* line_end : {"\r", "\r\n", "\n"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(line_end)));
-    ProgramRun run = RunRedirected(InputOf(expected.answers, line_end));
+    ProgramRun run = RunProgram(InputOf(expected.answers, line_end));
     EXPECT_EQ(run.output, expected.output);
     EXPECT_EQ(run.exit_code, 0);
   }
 }
 
-TEST(RedirectedRun, LineFeedNotAfterCarriageReturnEndsAnEmptyAnswer) {
+TEST_F(RedirectedRun, LineFeedNotAfterCarriageReturnEndsAnEmptyAnswer) {
   // "\r\n\n": the first line feed belongs to the carriage return, the second ends the empty pause answer.
   const RunScript script = {.passes = {ShowAll("5", 5)}};
   ExpectedRun expected = BuildExpectedRun(script, HundredthsOfDay(kNoon));
   std::string input = "N\r\n5\r\nN\r\nY\r\n\nY\r\nY\r\nn\r\n";
-  ProgramRun run = RunRedirected(input);
+  ProgramRun run = RunProgram(input);
   EXPECT_EQ(run.output, expected.output);
   EXPECT_EQ(run.exit_code, 0);
 }
@@ -159,7 +175,7 @@ struct EditCase {
   std::string rung = "";
 };
 
-TEST(RedirectedRun, EditingKeysShapeTheAnswerWrittenOnce) {
+TEST_F(RedirectedRun, EditingKeysShapeTheAnswerWrittenOnce) {
   const std::vector<EditCase> cases = {
       {"cursor moved inside before Enter", "ab\x1d\x1d", "ab"},
       {"backspace", "abc\x08", "ab"},
@@ -185,7 +201,7 @@ TEST(RedirectedRun, EditingKeysShapeTheAnswerWrittenOnce) {
     std::string start = Asked(kManualPrompt) + "?\r\n";
     std::string output = Asked(kManualPrompt) + c.rung + c.shown + "\r\n" + expected.output.substr(start.size());
     expected.answers[0] = c.typed;
-    ProgramRun run = RunRedirected(InputOf(expected.answers, "\r"));
+    ProgramRun run = RunProgram(InputOf(expected.answers, "\r"));
     EXPECT_EQ(run.output, output);
     EXPECT_EQ(run.exit_code, 0);
   }
@@ -216,7 +232,7 @@ struct EndCase {
   std::string report = FatalReportBytes(kEndOfInput);
 };
 
-TEST(RedirectedRun, InputCutShortEndsTheRunAndKeepsThePickFile) {
+TEST_F(RedirectedRun, InputCutShortEndsTheRunAndKeepsThePickFile) {
   std::string first_page = ReviewBytes(NoonSets(5), {});
   first_page.resize(first_page.size() - 2);  // the pause is still waiting for its answer
   const std::vector<EndCase> cases = {
@@ -235,7 +251,7 @@ TEST(RedirectedRun, InputCutShortEndsTheRunAndKeepsThePickFile) {
     SCOPED_TRACE(c.name);
     std::string directory = MakeTemporaryDirectory();
     std::ofstream(directory + "/lotto.tmp", std::ios::binary) << old_contents;
-    ProgramRun run = RunRedirected(c.input, kNoon, directory);
+    ProgramRun run = RunProgram(c.input, kNoon, directory);
     EXPECT_EQ(MaskPlace(run.output), c.waiting + c.report);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(PickFileOf(run), c.sets_written < 0 ? old_contents : PickFileBytes(NoonSets(c.sets_written)));

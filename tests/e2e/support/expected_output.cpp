@@ -77,8 +77,6 @@ void AddPass(ExpectedRun& run, const PassAnswers& pass, ReferenceGenerator& gene
   AddQuestion(run, kSixPrompt, {}, pass.six);
   if (pass.six_shown) run.output += SixBytes(tally);
   AddQuestion(run, kContinuePrompt, pass.continue_rejected, pass.next);
-  run.sets.push_back(sets);
-  run.tallies.push_back(tally);
 }
 
 }  // namespace

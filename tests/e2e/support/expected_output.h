@@ -119,10 +119,8 @@ struct RunScript {
 
 // What a run is expected to produce.
 struct ExpectedRun {
-  std::vector<std::string> answers;          // every typed answer, in the order asked
-  std::string output;                        // standard output
-  std::vector<std::vector<PickSet>> sets;    // the sets of each pick run
-  std::vector<Tally> tallies;                // the tally of each pick run
+  std::vector<std::string> answers;  // every typed answer, in the order asked
+  std::string output;                // standard output
 };
 
 // Builds the expected run of a script under a clock frozen at the given hundredths of the day.
