@@ -206,7 +206,7 @@ LineInput::LineInput(Screen& screen, KeySource& keys, StandardOutput& /*out*/, b
       stdout_is_console_(stdout_is_console),
       echo_(stdin_is_console || stdout_is_console) {}
 
-void LineInput::AskLine(const Text& prompt, Text& target, std::source_location where) {
+void LineInput::AskLine(const Text& prompt, Text& target, SourceLocation where) {
   NoteCallSite(where);
   Ask(prompt, [&target](const Text& answer) {
     std::optional<Text> value = ConvertTextAnswer(answer);
@@ -215,7 +215,7 @@ void LineInput::AskLine(const Text& prompt, Text& target, std::source_location w
   });
 }
 
-void LineInput::AskLine(const Text& prompt, float& target, std::source_location where) {
+void LineInput::AskLine(const Text& prompt, float& target, SourceLocation where) {
   NoteCallSite(where);
   Ask(prompt, [&target](const Text& answer) {
     std::optional<float> value = ConvertRealAnswer(answer);

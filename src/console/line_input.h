@@ -3,11 +3,11 @@
 #pragma once
 
 #include <functional>
-#include <source_location>
 #include <string_view>
 
 #include "console/console_io.h"
 #include "console/text.h"
+#include "errors/run_time_error.h"
 
 class Screen;
 
@@ -49,8 +49,8 @@ class LineInput {
 
   // Writes the prompt and "? ", reads an answer and stores it; asks again until it converts.
   // Ctrl-C raises the break; redirected input that ends inside an answer raises 62.
-  void AskLine(const Text& prompt, Text& target, std::source_location where = std::source_location::current());
-  void AskLine(const Text& prompt, float& target, std::source_location where = std::source_location::current());
+  void AskLine(const Text& prompt, Text& target, SourceLocation where = SourceLocation::current());
+  void AskLine(const Text& prompt, float& target, SourceLocation where = SourceLocation::current());
 
  private:
   // Stores an accepted answer and gives true, gives false on a plain failure, or raises the conversion's error.

@@ -84,19 +84,19 @@ PrintStatements::PrintStatements(Screen& screen, ChannelTargets& channels)
 PrintTarget& PrintStatements::Target() { return target_ != nullptr ? *target_ : screen_target_; }
 
 // Begins a statement on an open output Channel (52 when not open or out of range, 54 when for reading).
-void PrintStatements::PrintToChannel(int16_t channel, std::source_location where) {
+void PrintStatements::PrintToChannel(int16_t channel, SourceLocation where) {
   NoteCallSite(where);
   target_ = &channels_.SelectForPrint(channel);
 }
 
 // Begins the printer statement: its target is the PrinterTarget.
-void PrintStatements::PrintToPrinter(std::source_location where) {
+void PrintStatements::PrintToPrinter(SourceLocation where) {
   NoteCallSite(where);
   target_ = &channels_.PrinterTarget();
 }
 
 // Begins a formatted statement with a copy of the FormatText; nothing is output yet.
-void PrintStatements::PrintWithFormat(const Text& format, std::source_location where) {
+void PrintStatements::PrintWithFormat(const Text& format, SourceLocation where) {
   NoteCallSite(where);
   format_ = format;
   format_position_ = 0;
@@ -104,7 +104,7 @@ void PrintStatements::PrintWithFormat(const Text& format, std::source_location w
 }
 
 // One text item: fitted to the line and put unchanged; under a format only a number may fill a field.
-void PrintStatements::TextItem(std::string_view text, Separator separator, std::source_location where) {
+void PrintStatements::TextItem(std::string_view text, Separator separator, SourceLocation where) {
   NoteCallSite(where);
   if (format_.has_value()) {
     TakeField();
@@ -115,12 +115,12 @@ void PrintStatements::TextItem(std::string_view text, Separator separator, std::
 }
 
 // One 16-bit integer item: its IntegerText, or under a format its digits in the pending field.
-void PrintStatements::IntegerItem(int16_t value, Separator separator, std::source_location where) {
+void PrintStatements::IntegerItem(int16_t value, Separator separator, SourceLocation where) {
   IntegerItem(static_cast<int32_t>(value), separator, where);
 }
 
 // One 32-bit integer item, shown as a 16-bit one is.
-void PrintStatements::IntegerItem(int32_t value, Separator separator, std::source_location where) {
+void PrintStatements::IntegerItem(int32_t value, Separator separator, SourceLocation where) {
   NoteCallSite(where);
   if (format_.has_value()) {
     PutFormattedNumber(value < 0, MagnitudeDigits(value), separator);
@@ -132,14 +132,14 @@ void PrintStatements::IntegerItem(int32_t value, Separator separator, std::sourc
 }
 
 // One real item of a formatted statement; a real outside a formatted statement is refused with 5.
-void PrintStatements::RealItem(float value, Separator separator, std::source_location where) {
+void PrintStatements::RealItem(float value, Separator separator, SourceLocation where) {
   NoteCallSite(where);
   if (!format_.has_value()) RaiseError(kIllegalFunctionCall);
   PutFormattedNumber(value < 0, RoundedRealDigits(value), separator);
 }
 
 // Moves the target to column n (1-based) with blanks, ending the line first when it is already past it.
-void PrintStatements::MoveToColumn(int16_t column, std::source_location where) {
+void PrintStatements::MoveToColumn(int16_t column, SourceLocation where) {
   NoteCallSite(where);
   PrintTarget& target = Target();
   int width = target.Width();
@@ -154,7 +154,7 @@ void PrintStatements::MoveToColumn(int16_t column, std::source_location where) {
 }
 
 // Ends a statement whose last item had ";": the target goes back to the screen and the format is dropped.
-void PrintStatements::EndOutputStatement(std::source_location where) {
+void PrintStatements::EndOutputStatement(SourceLocation where) {
   NoteCallSite(where);
   Abandon();
 }

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string_view>
 
 #include "console/print_target.h"
 #include "console/text.h"
+#include "errors/run_time_error.h"
 
 class Screen;
 
@@ -22,19 +22,19 @@ class PrintStatements {
  public:
   PrintStatements(Screen& screen, ChannelTargets& channels);
 
-  void PrintToChannel(int16_t channel, std::source_location where = std::source_location::current());
-  void PrintToPrinter(std::source_location where = std::source_location::current());
-  void PrintWithFormat(const Text& format, std::source_location where = std::source_location::current());
+  void PrintToChannel(int16_t channel, SourceLocation where = SourceLocation::current());
+  void PrintToPrinter(SourceLocation where = SourceLocation::current());
+  void PrintWithFormat(const Text& format, SourceLocation where = SourceLocation::current());
   void TextItem(std::string_view text, Separator separator,
-                std::source_location where = std::source_location::current());
+                SourceLocation where = SourceLocation::current());
   void IntegerItem(int16_t value, Separator separator,
-                   std::source_location where = std::source_location::current());
+                   SourceLocation where = SourceLocation::current());
   // The same item for a 32-bit count (the DrawTally's counts do not wrap).
   void IntegerItem(int32_t value, Separator separator,
-                   std::source_location where = std::source_location::current());
-  void RealItem(float value, Separator separator, std::source_location where = std::source_location::current());
-  void MoveToColumn(int16_t column, std::source_location where = std::source_location::current());
-  void EndOutputStatement(std::source_location where = std::source_location::current());
+                   SourceLocation where = SourceLocation::current());
+  void RealItem(float value, Separator separator, SourceLocation where = SourceLocation::current());
+  void MoveToColumn(int16_t column, SourceLocation where = SourceLocation::current());
+  void EndOutputStatement(SourceLocation where = SourceLocation::current());
 
   // Resets the statement in progress (target back to the screen, no format); nothing is output.
   void Abandon();

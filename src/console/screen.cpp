@@ -33,7 +33,7 @@ Screen::Screen(DisplayGeometry startup, bool stdout_is_console, StandardOutput& 
       viewport_{1, std::max(rows_ - 1, 1)} {}
 
 // Switches to display mode 9: an empty 80 by 25 screen in the default palette; nothing when already there.
-void Screen::SetDisplayMode(int mode, std::source_location where) {
+void Screen::SetDisplayMode(int mode, SourceLocation where) {
   NoteCallSite(where);
   if (mode != 9) RaiseError(kIllegalFunctionCall);
   if (mode_ == DisplayMode::kMode9) return;
@@ -51,7 +51,7 @@ void Screen::SetDisplayMode(int mode, std::source_location where) {
 
 // Sets the text colour for what is written from now on and the colour of palette entry 0 (mode 9).
 // The text phase has no colour statement of its own here: it is refused like any invalid argument.
-void Screen::SetColours(int foreground, int background, std::source_location where) {
+void Screen::SetColours(int foreground, int background, SourceLocation where) {
   NoteCallSite(where);
   if (mode_ != DisplayMode::kMode9) RaiseError(kIllegalFunctionCall);
   if (foreground < 0 || foreground > 15) RaiseError(kIllegalFunctionCall);
@@ -61,7 +61,7 @@ void Screen::SetColours(int foreground, int background, std::source_location whe
 }
 
 // Sets the band of rows in which line ends move and scrolling happens; the cursor goes to its top row.
-void Screen::SetTextViewport(int top, int bottom, std::source_location where) {
+void Screen::SetTextViewport(int top, int bottom, SourceLocation where) {
   NoteCallSite(where);
   if (!stdout_is_console_) return;
   if (top < 1 || top > bottom || bottom > rows_) RaiseError(kIllegalFunctionCall);
@@ -70,13 +70,13 @@ void Screen::SetTextViewport(int top, int bottom, std::source_location where) {
 }
 
 // Clears the whole screen (mode 9) or the band and the last row (text phase).
-void Screen::ClearScreen(std::source_location where) {
+void Screen::ClearScreen(SourceLocation where) {
   NoteCallSite(where);
   ClearWhole();
 }
 
 // Clears the band (argument 2) or as without argument (0 and 1); other arguments raise 5.
-void Screen::ClearScreen(int argument, std::source_location where) {
+void Screen::ClearScreen(int argument, SourceLocation where) {
   NoteCallSite(where);
   if (argument < 0 || argument > 2) RaiseError(kIllegalFunctionCall);
   if (argument != 2) {

@@ -5,12 +5,12 @@
 
 #include <array>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console_io.h"
+#include "errors/run_time_error.h"
 
 enum class DisplayMode : uint8_t { kTextPhase, kMode9 };
 
@@ -54,11 +54,11 @@ class Screen {
   Screen(DisplayGeometry startup, bool stdout_is_console, StandardOutput& out, Display& display);
 
   // Statements of the quick-pick logic (each notes its call site for the error report).
-  void SetDisplayMode(int mode, std::source_location where = std::source_location::current());
-  void SetColours(int foreground, int background, std::source_location where = std::source_location::current());
-  void SetTextViewport(int top, int bottom, std::source_location where = std::source_location::current());
-  void ClearScreen(std::source_location where = std::source_location::current());
-  void ClearScreen(int argument, std::source_location where = std::source_location::current());
+  void SetDisplayMode(int mode, SourceLocation where = SourceLocation::current());
+  void SetColours(int foreground, int background, SourceLocation where = SourceLocation::current());
+  void SetTextViewport(int top, int bottom, SourceLocation where = SourceLocation::current());
+  void ClearScreen(SourceLocation where = SourceLocation::current());
+  void ClearScreen(int argument, SourceLocation where = SourceLocation::current());
 
   // Writes one character code: a control code acts, any other code is a glyph.
   void PutScreenChar(uint8_t code);

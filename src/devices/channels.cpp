@@ -123,7 +123,7 @@ Channels::Channels(PrinterPorts& printer) : printer_(printer) {}
 Channels::~Channels() = default;
 
 // Opens name on the channel: a printer port goes to the printer, every other name is a file.
-void Channels::OpenChannel(const Text& name, int16_t channel, OpenMode mode, std::source_location where) {
+void Channels::OpenChannel(const Text& name, int16_t channel, OpenMode mode, SourceLocation where) {
   NoteCallSite(where);
   std::optional<DeviceName> device = FindDeviceName(name);
   std::string full_path;
@@ -174,7 +174,7 @@ void Channels::Install(int16_t channel, std::unique_ptr<ChannelRecord> record) {
 }
 
 // Closes the listed Channels in order, or with the empty list every Channel and then the printer.
-void Channels::CloseChannels(std::initializer_list<int16_t> channels, std::source_location where) {
+void Channels::CloseChannels(std::initializer_list<int16_t> channels, SourceLocation where) {
   NoteCallSite(where);
   if (channels.size() == 0) {
     while (!records_.empty()) CloseChannel(records_.begin()->first);
@@ -192,7 +192,7 @@ void Channels::CloseChannel(int16_t channel) {
 }
 
 // Deletes the regular files that name (wildcards allowed) matches, refusing one a Channel holds.
-void Channels::DeleteFile(const Text& name, std::source_location where) {
+void Channels::DeleteFile(const Text& name, SourceLocation where) {
   NoteCallSite(where);
   std::string full_path = ResolveFileName(name, Wildcards::kAllowed);
   std::vector<std::string> matches = MatchingFiles(name, full_path);
@@ -211,7 +211,7 @@ void Channels::DeleteFile(const Text& name, std::source_location where) {
 }
 
 // -1 when the reading Channel's data is used up, 0 when a byte remains (it stays to be read).
-int16_t Channels::AtEndOfChannel(int16_t channel, std::source_location where) {
+int16_t Channels::AtEndOfChannel(int16_t channel, SourceLocation where) {
   NoteCallSite(where);
   ChannelRecord& record = OpenRecord(channel);
   FileReader* reader = record.Reader();
@@ -223,7 +223,7 @@ int16_t Channels::AtEndOfChannel(int16_t channel, std::source_location where) {
 }
 
 // Reads the next line of a reading Channel into target.
-void Channels::ReadLineFromChannel(int16_t channel, Text& target, std::source_location where) {
+void Channels::ReadLineFromChannel(int16_t channel, Text& target, SourceLocation where) {
   NoteCallSite(where);
   FileReader* reader = OpenRecord(channel).Reader();
   if (reader == nullptr) RaiseError(kInputPastEndOfFile);

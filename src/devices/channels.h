@@ -6,11 +6,11 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
-#include <source_location>
 #include <string>
 
 #include "console/print_target.h"
 #include "console/text.h"
+#include "errors/run_time_error.h"
 
 class PrinterPorts;
 class ChannelRecord;
@@ -23,16 +23,16 @@ class Channels : public ChannelTargets {
   ~Channels() override;
 
   void OpenChannel(const Text& name, int16_t channel, OpenMode mode,
-                   std::source_location where = std::source_location::current());
+                   SourceLocation where = SourceLocation::current());
   // Closes the listed channels (numbers not open are passed over); the empty list closes every
   // Channel and then the PrinterTarget and the printer ports.
   void CloseChannels(std::initializer_list<int16_t> channels,
-                     std::source_location where = std::source_location::current());
-  void DeleteFile(const Text& name, std::source_location where = std::source_location::current());
+                     SourceLocation where = SourceLocation::current());
+  void DeleteFile(const Text& name, SourceLocation where = SourceLocation::current());
   // -1 at the end of the data, 0 otherwise.
-  int16_t AtEndOfChannel(int16_t channel, std::source_location where = std::source_location::current());
+  int16_t AtEndOfChannel(int16_t channel, SourceLocation where = SourceLocation::current());
   void ReadLineFromChannel(int16_t channel, Text& target,
-                           std::source_location where = std::source_location::current());
+                           SourceLocation where = SourceLocation::current());
 
   PrintTarget& SelectForPrint(int16_t channel) override;
   PrintTarget& PrinterTarget() override;

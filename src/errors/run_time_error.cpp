@@ -21,7 +21,7 @@ uint16_t SegmentOf(std::string_view file) {
 
 }  // namespace
 
-void NoteCallSite(const std::source_location& where) {
+void NoteCallSite(const SourceLocation& where) {
   last_call_file = where.file_name();
   last_call_line = where.line();
 }

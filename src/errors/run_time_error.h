@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 
 // A message table key: a group and a number within it.
 struct ErrorKey {
@@ -55,6 +54,23 @@ constexpr ErrorKey kModulePiece{kPieceGroup, 11};
 constexpr ErrorKey kAtAddressPiece{kPieceGroup, 12};
 constexpr ErrorKey kBreakPiece{kPieceGroup, 13};
 
+// Where an operation was called from, taken as a default argument at the caller: the file and line.
+// (The compilers' own builtins, so that every supported compiler has it.)
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) noexcept {
+    return SourceLocation(file, line);
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr unsigned line() const noexcept { return line_; }
+
+ private:
+  constexpr SourceLocation(const char* file, unsigned line) : file_(file), line_(line) {}
+  const char* file_;
+  unsigned line_;
+};
+
 // The place of a failing call: two 16-bit groups shown as XXXX:XXXX.
 struct CallSite {
   uint16_t segment = 0;
@@ -81,9 +97,9 @@ class RunTimeError : public std::exception {
 [[noreturn]] void RaiseError(ErrorNumber number);
 
 // Notes the call site of an operation that the quick-pick logic calls; a later RaiseError reports it.
-// Every operation the quick-pick stages call takes `std::source_location where =
-// std::source_location::current()` and passes it here first.
-void NoteCallSite(const std::source_location& where);
+// Every operation the quick-pick stages call takes `SourceLocation where = SourceLocation::current()`
+// and passes it here first.
+void NoteCallSite(const SourceLocation& where);
 
 // The call site noted last, as the report shows it.
 CallSite LastCallSite();

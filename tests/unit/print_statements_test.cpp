@@ -373,8 +373,8 @@ TEST_F(PrintStatementsTest, AbandonGoesBackToTheScreen) {
 }
 
 TEST_F(PrintStatementsTest, StatementsNoteTheirCallSite) {
-  const auto elsewhere = std::source_location::current();
-  const auto here = std::source_location::current();
+  const auto elsewhere = SourceLocation::current();
+  const auto here = SourceLocation::current();
   NoteCallSite(here);
   const CallSite expected = LastCallSite();
   NoteCallSite(elsewhere);

@@ -1,5 +1,6 @@
 // Tests of the screen model's other ways in and out: the editor's echo and cells, the console's report
 // path, the refresh, and screen output on redirected standard output.
+#include "errors/run_time_error.h"
 #include "console/screen.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +78,8 @@ TEST_F(ScreenTest, RefreshShowsTheModelAndFlushes) {
 
 TEST_F(ScreenTest, StatementsNoteTheirCallSite) {
   EnterMode9();
-  const auto elsewhere = std::source_location::current();
-  const auto here = std::source_location::current();
+  const auto elsewhere = SourceLocation::current();
+  const auto here = SourceLocation::current();
   NoteCallSite(here);
   const CallSite expected = LastCallSite();
   NoteCallSite(elsewhere);
