@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 #include "platform/terminal.h"
@@ -31,7 +32,7 @@ TerminalKeys::TerminalKeys(int keyboard_fd, int display_fd, bool utf8)
 bool TerminalKeys::KeyWaiting() {
   if (next_) return true;
   next_ = decoder_.Next(NowMs());
-  if (!next_ && !ended_ && ReadBlock(0) != Fill::kNothing) next_ = decoder_.Next(NowMs());
+  if (!next_ && !ended_ && ReadBlock(0, false) != Fill::kNothing) next_ = decoder_.Next(NowMs());
   // Bytes of an unfinished key give a key within the Esc time; after the end, kEndOfInput comes at once.
   return next_.has_value() || decoder_.HasUnfinished() || ended_;
 }
@@ -43,7 +44,6 @@ Key TerminalKeys::ReadKey() {
       next_.reset();
       return key;
     }
-    ReportResize();
     next_ = decoder_.Next(NowMs());
     if (next_) continue;
     if (ended_) return Key{KeyName::kEndOfInput, 0};
@@ -51,13 +51,13 @@ Key TerminalKeys::ReadKey() {
     if (decoder_.HasUnfinished()) {
       timeout_ms = static_cast<int>(std::clamp<int64_t>(decoder_.Deadline() - NowMs(), 0, KeyDecoder::kEscTimeoutMs));
     }
-    ReadBlock(timeout_ms);
+    ReadBlock(timeout_ms, true);
   }
 }
 
 void TerminalKeys::DiscardTypeAhead() {
   if (tcflush(fd_, TCIFLUSH) != 0) {
-    while (!ended_ && ReadBlock(0) == Fill::kBytes) {
+    while (!ended_ && ReadBlock(0, false) == Fill::kBytes) {
     }
   }
   decoder_.Reset();
@@ -66,9 +66,9 @@ void TerminalKeys::DiscardTypeAhead() {
 
 // Waits up to timeout_ms for the keyboard and hands what it has to the decoder. End of input (a read of
 // nothing, or an error such as EIO after the terminal hung up) ends every unfinished key.
-TerminalKeys::Fill TerminalKeys::ReadBlock(int timeout_ms) {
+TerminalKeys::Fill TerminalKeys::ReadBlock(int timeout_ms, bool report_resize) {
   pollfd waiting{fd_, POLLIN, 0};
-  int ready = poll(&waiting, 1, timeout_ms);
+  int ready = report_resize ? WaitReportingResize(waiting, timeout_ms) : poll(&waiting, 1, timeout_ms);
   if (ready == 0 || (ready < 0 && errno == EINTR)) return Fill::kNothing;
   if (ready > 0 && (waiting.revents & POLLNVAL) == 0) {
     char block[kBlockBytes];
@@ -82,6 +82,23 @@ TerminalKeys::Fill TerminalKeys::ReadBlock(int timeout_ms) {
   ended_ = true;
   decoder_.Flush();
   return Fill::kEnded;
+}
+
+// Waits for the keyboard like poll, reporting size changes first; the signals of a change are blocked
+// between the look at the change and the wait, so one that comes in between cuts the wait short.
+int TerminalKeys::WaitReportingResize(pollfd& waiting, int timeout_ms) {
+  sigset_t wake, previous;
+  sigemptyset(&wake);
+  sigaddset(&wake, SIGWINCH);
+  sigaddset(&wake, SIGCONT);
+  sigprocmask(SIG_BLOCK, &wake, &previous);
+  ReportResize();
+  timespec timeout = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  int ready = ppoll(&waiting, 1, timeout_ms < 0 ? nullptr : &timeout, &previous);
+  int saved_errno = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = saved_errno;
+  return ready;
 }
 
 // Tells the resize handler the display's size when it changed or the program was continued after a stop.

@@ -2,6 +2,8 @@
 // the lone-Esc wait, the end of input after a hang-up, and the display's size changes while it waits.
 #pragma once
 
+#include <poll.h>
+
 #include <functional>
 #include <optional>
 
@@ -27,8 +29,10 @@ class TerminalKeys : public KeySource {
 
  private:
   enum class Fill : uint8_t { kBytes, kNothing, kEnded };
-  // Waits up to timeout_ms (-1: without limit) for bytes and hands a block of them to the decoder.
-  Fill ReadBlock(int timeout_ms);
+  // Waits up to timeout_ms (-1: without limit) for bytes and hands a block of them to the decoder;
+  // report_resize: size changes are reported to the resize handler before and during the wait.
+  Fill ReadBlock(int timeout_ms, bool report_resize);
+  int WaitReportingResize(pollfd& waiting, int timeout_ms);
   void ReportResize();
 
   int fd_;
