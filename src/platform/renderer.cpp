@@ -270,14 +270,14 @@ void TerminalDisplay::MoveTo(int row, int column) {
   if (row == pen_row_) {
     if (column > pen_column_ && SkipByRewriting(row, column)) return;
     if (column == 0) {
-      relative = "\r";
+      relative += '\r';
     } else {
-      relative = "\x1b[";
+      relative += "\x1b[";
       AppendNumber(relative, std::abs(column - pen_column_));
       relative += column > pen_column_ ? 'C' : 'D';
     }
   } else if (pen_row_ >= 0 && row == pen_row_ + 1 && column == 0) {
-    relative = "\r\n";
+    relative += "\r\n";
   }
   out_ += !relative.empty() && relative.size() < absolute.size() ? relative : absolute;
   pen_row_ = row;
