@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -16,7 +17,10 @@
 #include "picks/driver.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/renderer.h"
 #include "platform/std_streams.h"
+#include "platform/terminal.h"
+#include "platform/terminal_keys.h"
 #include "services.h"
 
 namespace {
@@ -38,34 +42,74 @@ std::string RunToEnd(Services& services, EndingServices& ending) {
   }
 }
 
+// Sends the last of standard output; when it is gone there is nobody left to tell.
+void FlushAtEnd(FileStandardOutput& out) {
+  try {
+    out.Flush();
+  } catch (const RunTimeError&) {
+  }
+}
+
+// Opens the console session; a failure is a start-up failure, reported between two line ends.
+bool OpenConsoleOrReport(const TerminalFds& fds, ConsoleSession& session, FileStandardOutput& out) {
+  try {
+    session = OpenConsole(fds);
+    return true;
+  } catch (const RunTimeError& error) {
+    RestoreConsole();
+    out.Write(FatalReport(error));
+    return false;
+  }
+}
+
 }  // namespace
 
 int main() {
   std::setlocale(LC_CTYPE, "");
   PrepareProcess();
-  const bool stdin_is_console = isatty(STDIN_FILENO) == 1;
-  const bool stdout_is_console = isatty(STDOUT_FILENO) == 1;
-
   FileStandardOutput out(STDOUT_FILENO);
-  SystemClock clock;
-  NoDisplay display;
-  ByteKeySource keys(STDIN_FILENO);
-  DisplayGeometry geometry;
+  const TerminalFds fds = FindTerminals();
+  ConsoleSession session;
+  if (!OpenConsoleOrReport(fds, session, out)) {
+    FlushAtEnd(out);
+    return 0;
+  }
 
-  Screen screen(geometry, stdout_is_console, out, display);
+  SystemClock clock;
+  NoDisplay no_display;
+  std::unique_ptr<TerminalDisplay> terminal_display;
+  if (fds.display >= 0) terminal_display = std::make_unique<TerminalDisplay>(fds.display, session.render);
+  Display& display = terminal_display ? static_cast<Display&>(*terminal_display) : no_display;
+  ByteKeySource byte_keys(STDIN_FILENO);
+  std::unique_ptr<TerminalKeys> terminal_keys;
+  if (fds.keyboard >= 0) {
+    terminal_keys = std::make_unique<TerminalKeys>(fds.keyboard, fds.display, session.render.utf8);
+  }
+  KeySource& keys = terminal_keys ? static_cast<KeySource&>(*terminal_keys) : byte_keys;
+
+  Screen screen(session.geometry, fds.stdout_is_console, out, display);
+  if (terminal_keys && terminal_display) {
+    terminal_keys->SetResizeHandler([&](int rows, int columns) {
+      terminal_display->Resize(rows, columns);
+      terminal_display->Show(screen);
+    });
+  }
   PrinterPorts printer;
   Channels channels(printer);
   PrintStatements print(screen, channels);
-  LineInput input(screen, keys, out, stdin_is_console, stdout_is_console);
+  LineInput input(screen, keys, out, fds.stdin_is_console, fds.stdout_is_console);
   RandomGenerator random(clock);
   Services services{screen, print, input, channels, random};
-  EndingServices ending{screen, channels, print, keys, stdin_is_console, stdout_is_console};
+  EndingServices ending{screen, channels, print, keys, fds.stdin_is_console, fds.stdout_is_console};
 
-  RunToEnd(services, ending);
-  try {
-    out.Flush();
-  } catch (const RunTimeError&) {
-    // Standard output is gone; there is nobody left to tell.
+  std::string unseen_report = RunToEnd(services, ending);
+  RestoreConsole();
+  // A report shown only inside the program's own screen went with it: it is written again below the
+  // terminal's own lines, so that it is not lost.
+  if (fds.stdout_is_console && !unseen_report.empty()) {
+    if (!unseen_report.ends_with("\r\n")) unseen_report += "\r\n";
+    out.Write(unseen_report);
   }
+  FlushAtEnd(out);
   return 0;
 }
