@@ -40,6 +40,7 @@ int NearestLevel(int value) {
 
 }  // namespace
 
+// The RGB of an EGA colour: two thirds and one third of each primary, from its own bits.
 Rgb EgaToRgb(uint8_t colour) {
   auto level = [colour](int two_thirds_bit, int one_third_bit) {
     int value = 0;
@@ -50,6 +51,7 @@ Rgb EgaToRgb(uint8_t colour) {
   return Rgb{level(2, 5), level(1, 4), level(0, 3)};
 }
 
+// The nearest cube entry (each axis on its own) unless a grey of the ramp is nearer still.
 uint8_t Nearest256(Rgb rgb) {
   int r = NearestLevel(rgb.red);
   int g = NearestLevel(rgb.green);
@@ -67,6 +69,7 @@ uint8_t Nearest256(Rgb rgb) {
   return static_cast<uint8_t>(best);
 }
 
+// The nearest of the 16 standard colours; on a tie the lower number.
 uint8_t Nearest16(Rgb rgb) {
   int best = 0;
   int best_distance = Distance(rgb, kStandard16[0].red, kStandard16[0].green, kStandard16[0].blue);

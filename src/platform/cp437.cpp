@@ -43,8 +43,10 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 
 }  // namespace
 
+// The glyph of a code from the table.
 char32_t Cp437ToUnicode(uint8_t code) { return kGlyphs[code]; }
 
+// The code of a character: ASCII as itself, anything else by a search of the glyph table.
 std::optional<uint8_t> Cp437FromUnicode(char32_t character) {
   if (character < 0x80) return static_cast<uint8_t>(character);
   for (int code = 1; code < 256; ++code) {
@@ -54,6 +56,7 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t character) {
   return std::nullopt;
 }
 
+// Appends a character in one to four UTF-8 bytes.
 void AppendUtf8(std::string& out, char32_t character) {
   auto byte = [&out](unsigned value) { out.push_back(static_cast<char>(value)); };
   if (character < 0x80) {

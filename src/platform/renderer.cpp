@@ -79,6 +79,7 @@ void AppendNumber(std::string& out, int number) { out += std::to_string(number);
 
 }  // namespace
 
+// Reads the terminal's colour depth, encoding and kind from the environment and the locale.
 RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
   RenderOptions options;
   options.rows = rows;
@@ -100,18 +101,22 @@ RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
   return options;
 }
 
+// The bytes that open the program's display on this kind of terminal.
 std::string_view DisplayStartSequence(const RenderOptions& options) {
   return options.linux_console ? kStartLinux : kStart;
 }
 
+// The bytes that give this kind of terminal back as found.
 std::string_view DisplayRestoreSequence(const RenderOptions& options) {
   return options.linux_console ? kRestoreLinux : kRestore;
 }
 
+// A display on the terminal open on fd, which it writes but does not own.
 TerminalDisplay::TerminalDisplay(int fd, RenderOptions options) : fd_(fd), options_(options) {
   Resize(options.rows, options.columns);
 }
 
+// Takes a new terminal size: the copy of the terminal starts anew and the next update repaints.
 void TerminalDisplay::Resize(int rows, int columns) {
   options_.rows = std::max(rows, 0);
   options_.columns = std::max(columns, 0);
@@ -120,27 +125,17 @@ void TerminalDisplay::Resize(int rows, int columns) {
   Invalidate();
 }
 
+// Forgets what the terminal shows, so that the next update repaints everything.
 void TerminalDisplay::Invalidate() {
   repaint_ = true;
   pen_row_ = -1;
   pen_column_ = -1;
 }
 
-void TerminalDisplay::Start() {
-  Send(DisplayStartSequence(options_));
-  cursor_visibility_ = Visibility::kHidden;
-  Invalidate();
-}
-
-void TerminalDisplay::Restore() {
-  Send(DisplayRestoreSequence(options_));
-  cursor_visibility_ = Visibility::kShown;
-  cursor_shape_ = -1;
-  Invalidate();
-}
-
+// Sends the bell at once.
 void TerminalDisplay::Bell() { Send("\a"); }
 
+// Sends, in one write, the cells that differ from what the terminal shows, then the cursor mark.
 void TerminalDisplay::Show(const Screen& screen) {
   if (lost_) return;
   out_.clear();

@@ -44,10 +44,6 @@ class TerminalDisplay : public Display {
   void Resize(int rows, int columns);
   // Makes the next Show repaint everything.
   void Invalidate();
-  // Writes DisplayStartSequence; the next Show repaints everything.
-  void Start();
-  // Writes DisplayRestoreSequence; a later Show would repaint everything.
-  void Restore();
   // True once a write failed for good (the terminal has gone): nothing is written any more.
   bool lost() const { return lost_; }
   const RenderOptions& options() const { return options_; }

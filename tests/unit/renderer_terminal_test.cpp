@@ -73,8 +73,10 @@ TEST(TerminalDisplayStartAndRestore, AlternateScreenGivesTheUsersScreenBack) {
   FakeStandardOutput out;
   FakeDisplay fake_display;
   Screen screen(DisplayGeometry{25, 80, true}, true, out, fake_display);
-  TerminalDisplay display(fds[0], Options(ColourDepth::kTrueColour));
-  display.Start();
+  RenderOptions options = Options(ColourDepth::kTrueColour);
+  TerminalDisplay display(fds[0], options);
+  terminal.Feed(DisplayStartSequence(options));
+  EXPECT_FALSE(terminal.cursor_visible);
   screen.PutScreenText("Do you want instructions? ");
   screen.ShowCursorMark(true);
   display.Show(screen);
@@ -83,20 +85,19 @@ TEST(TerminalDisplayStartAndRestore, AlternateScreenGivesTheUsersScreenBack) {
   ASSERT_GT(got, 0);
   terminal.Feed(std::string_view(bytes.data(), static_cast<size_t>(got)));
   EXPECT_EQ(terminal.RowText(1), "Do you want instructions?");
-  display.Restore();
-  got = recv(fds[1], bytes.data(), bytes.size(), MSG_DONTWAIT);
-  ASSERT_GT(got, 0);
-  terminal.Feed(std::string_view(bytes.data(), static_cast<size_t>(got)));
+  EXPECT_EQ(terminal.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  terminal.Feed(DisplayRestoreSequence(options));
   EXPECT_EQ(terminal.RowText(1), "user's own text");
   EXPECT_EQ(terminal.RowText(2), "$");
   EXPECT_TRUE(terminal.cursor_visible);
   close(fds[0]);
   close(fds[1]);
 
-  RenderOptions linux_console = Options(ColourDepth::kStandard16);
+  RenderOptions linux_console = options;
   linux_console.linux_console = true;
-  EXPECT_EQ(DisplayStartSequence(linux_console).find("1049"), std::string_view::npos);
-  EXPECT_NE(DisplayRestoreSequence(linux_console).find("\x1b[2J"), std::string_view::npos);
+  EXPECT_EQ(DisplayStartSequence(linux_console).find("1049"), std::string_view::npos) << "no alternate screen";
+  EXPECT_NE(DisplayRestoreSequence(linux_console).find("\x1b[H\x1b[2J"), std::string_view::npos);
+  EXPECT_NE(DisplayRestoreSequence(linux_console).find("\x1b[?0c"), std::string_view::npos);
 }
 
 TEST(RenderOptionsFromEnvironment, ReadsColourDepthAndConsoleKind) {
