@@ -200,8 +200,8 @@ ConsoleSession OpenConsole(TerminalFds fds) {
   session.fds = fds;
   TerminalSize size = QueryTerminalSize(fds.display).value_or(TerminalSize{kGridRows, kGridColumns});
   session.render = RenderOptionsFromEnvironment(size.rows, size.columns);
-  if (fds.display < 0) return session;  // no display: 80 by 25, mode 9 capable, nothing to set up
-  session.geometry = GeometryFor(size.rows, size.columns, std::getenv("TERM"));
+  if (fds.display >= 0) session.geometry = GeometryFor(size.rows, size.columns, std::getenv("TERM"));
+  if (fds.display < 0 && fds.keyboard < 0) return session;  // no terminal: 80 by 25, nothing to set up
 
   RestoreConsole();  // a session opened again gives the earlier one back first
   state.display_fd = fds.display;
@@ -217,7 +217,9 @@ ConsoleSession OpenConsole(TerminalFds fds) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   session_open = 1;
   if (fds.keyboard >= 0 && !SetModes(fds.keyboard, state.raw_modes)) RaiseError(kInitializationFailed);
-  if (!WriteAllBytes(fds.display, state.start, state.start_length)) RaiseError(kInitializationFailed);
+  if (fds.display >= 0 && !WriteAllBytes(fds.display, state.start, state.start_length)) {
+    RaiseError(kInitializationFailed);
+  }
   return session;
 }
 

@@ -39,7 +39,8 @@ std::optional<TerminalSize> QueryTerminalSize(int fd);
 
 // Opens the session: saves the keyboard's terminal modes and puts it in raw mode, enters the display's
 // alternate screen (not on the Linux console), installs the signal handlers and registers RestoreConsole
-// with atexit. Without a display nothing is touched and the geometry is 80 by 25, mode 9 capable.
+// with atexit. Without a display the geometry is 80 by 25, mode 9 capable; without any terminal nothing
+// is touched.
 // The caller has called setlocale(LC_CTYPE, "") (the render options read the locale's codeset).
 // Raises "Error during run-time initialization" when the keyboard's modes cannot be read or set.
 ConsoleSession OpenConsole(TerminalFds fds);
