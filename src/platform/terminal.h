@@ -42,7 +42,8 @@ std::optional<TerminalSize> QueryTerminalSize(int fd);
 // with atexit. Without a display the geometry is 80 by 25, mode 9 capable; without any terminal nothing
 // is touched.
 // The caller has called setlocale(LC_CTYPE, "") (the render options read the locale's codeset).
-// Raises "Error during run-time initialization" when the keyboard's modes cannot be read or set.
+// Raises "Error during run-time initialization" when the keyboard's modes cannot be read or set, or the
+// display cannot be written.
 ConsoleSession OpenConsole(TerminalFds fds);
 
 // Gives the terminal back as found: default colours, the cursor shape and visibility, the main screen
