@@ -125,11 +125,13 @@ void TerminalDisplay::Resize(int rows, int columns) {
   Invalidate();
 }
 
-// Forgets what the terminal shows, so that the next update repaints everything.
+// Forgets what the terminal shows (cells, pen and cursor), so that the next update repaints everything.
 void TerminalDisplay::Invalidate() {
   repaint_ = true;
   pen_row_ = -1;
   pen_column_ = -1;
+  cursor_visibility_ = Visibility::kUnknown;
+  cursor_shape_ = -1;
 }
 
 // Sends the bell at once.
