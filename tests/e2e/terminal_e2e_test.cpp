@@ -77,9 +77,12 @@ std::string SetLine(const std::array<int, 6>& set) {
   return Trimmed(line);
 }
 
-std::string PadLeft(int value, size_t width) {
+// A number right-aligned in a field of four columns.
+std::string Field4(int value) {
   std::string digits = std::to_string(value);
-  return std::string(width - std::min(width, digits.size()), ' ') + digits;
+  std::string field(4 - std::min<size_t>(4, digits.size()), ' ');
+  field += digits;
+  return field;
 }
 
 // The rows of the tally table: from column 5, five " #### " pairs of number and count to a row.
@@ -87,7 +90,12 @@ std::vector<std::string> TallyRows(const PickRunReference& run) {
   std::vector<std::string> rows;
   for (int x = 1; x <= 54; ++x) {
     if ((x - 1) % 5 == 0) rows.push_back("    ");
-    rows.back() += " " + PadLeft(x, 4) + "  " + PadLeft(run.tally[x], 4) + " ";
+    std::string& row = rows.back();
+    row += ' ';
+    row += Field4(x);
+    row += "  ";
+    row += Field4(run.tally[x]);
+    row += ' ';
   }
   for (std::string& row : rows) row = Trimmed(row);
   return rows;

@@ -42,7 +42,13 @@ inline std::string Asked(std::string_view prompt, std::string_view answer = "") 
   return Trimmed(std::string(prompt) + std::string(answer));
 }
 
-inline std::string IntegerText(int value) { return " " + std::to_string(value) + " "; }
+// The integer text form of a print statement: a blank for the sign, the digits, a blank.
+inline std::string IntegerText(int value) {
+  std::string text(1, ' ');
+  text += std::to_string(value);
+  text += ' ';
+  return text;
+}
 
 // Starts the program and answers the start question with N, so that it waits at the count question.
 inline void StartAtCountQuestion(PtySession& session) {
