@@ -170,8 +170,11 @@ void PrintStatements::Abandon() {
 // Puts an unformatted item's characters, after a line end when it does not fit in the rest of the line.
 void PrintStatements::PutItem(std::string_view characters) {
   PrintTarget& target = Target();
-  int column = target.Column();
-  if (column != 0 && !ItemFits(characters.size(), target.Width(), column)) target.PutLineEnd();
+  const int width = target.Width();
+  if (width != kUnlimitedWidth) {
+    const int column = target.Column();
+    if (column != 0 && !ItemFits(characters.size(), width, column)) target.PutLineEnd();
+  }
   target.PutText(characters);
 }
 

@@ -95,43 +95,40 @@ void FileWriter::Close() {
   if (failure) RaiseError(*failure);
 }
 
-// Puts the characters into the buffer a block at a time, flushing it whenever it is full.
+// Puts the characters into the buffer as far as it has room, flushing it whenever it is full.
 void FileWriter::PutText(std::string_view text) {
   while (!text.empty()) {
     if (held_ == buffer_.size()) FlushFullBuffer();
-    size_t taken = std::min(text.size(), buffer_.size() - held_);
-    std::memcpy(buffer_.data() + held_, text.data(), taken);
-    held_ += taken;
-    CountColumn(text.substr(0, taken));
-    text.remove_prefix(taken);
+    size_t room = std::min(text.size(), buffer_.size() - held_);
+    std::memcpy(buffer_.data() + held_, text.data(), room);
+    held_ += room;
+    text.remove_prefix(room);
   }
 }
 
 void FileWriter::PutChar(uint8_t code) {
   if (held_ == buffer_.size()) FlushFullBuffer();
   buffer_[held_++] = code;
-  CountColumn(code);
 }
 
-// The column: a carriage return sets it to 0, a character of code 32 or more adds 1 (8 bits, wrapping).
-void FileWriter::CountColumn(uint8_t code) {
-  if (code == kCarriageReturn) {
-    column_ = 0;
-  } else if (code >= 32) {
-    ++column_;
-  }
+int FileWriter::Column() {
+  CountColumn();
+  return column_;
 }
 
-// The column after a run of characters: counted from its last carriage return, if it holds one.
-void FileWriter::CountColumn(std::string_view run) {
-  size_t last_return = run.rfind(static_cast<char>(kCarriageReturn));
-  if (last_return != std::string_view::npos) {
+// Brings the column up to date with the bytes put since it was last counted: a carriage return sets it
+// to 0, a character of code 32 or more adds 1 (an 8-bit count that wraps), other codes leave it.
+void FileWriter::CountColumn() {
+  std::span<const uint8_t> uncounted(buffer_.data() + counted_, held_ - counted_);
+  counted_ = held_;
+  auto last_return = std::find(uncounted.rbegin(), uncounted.rend(), kCarriageReturn);
+  if (last_return != uncounted.rend()) {
     column_ = 0;
-    run.remove_prefix(last_return + 1);
+    uncounted = uncounted.last(static_cast<size_t>(last_return - uncounted.rbegin()));
   }
-  uint8_t counted = 0;
-  for (unsigned char code : run) counted = static_cast<uint8_t>(counted + (code >= 32 ? 1 : 0));
-  column_ = static_cast<uint8_t>(column_ + counted);
+  unsigned added = 0;
+  for (uint8_t code : uncounted) added += code >= 32 ? 1u : 0u;
+  column_ = static_cast<uint8_t>(column_ + added);
 }
 
 // Flushes the full buffer to make room for the next byte; a failure raises its error.
@@ -159,9 +156,11 @@ std::optional<ErrorNumber> FileWriter::Flush() {
     FileRefusal cut = file_.CutHere();
     if (cut != FileRefusal::kNone) return WriteFailure(cut);
   }
+  CountColumn();
   if (held_ == 0) return std::nullopt;
   size_t asked = held_;
   held_ = 0;  // a failed transfer is abandoned, not tried again at close
+  counted_ = 0;
   TransferResult written = file_.Write(std::span<const uint8_t>(buffer_.data(), asked));
   if (written.refusal != FileRefusal::kNone) return WriteFailure(written.refusal);
   if (written.count < asked) return kDiskFull;

@@ -59,21 +59,21 @@ class FileWriter final : public ChannelRecord, public PrintTarget {
   void PutChar(uint8_t code) override;
   void PutText(std::string_view text) override;
   void PutLineEnd() override;
-  int Column() override { return column_; }
+  int Column() override;
   int Width() override { return 255; }
 
  private:
   // Cuts the file on the first flush and writes the held bytes; the failure, if any.
   std::optional<ErrorNumber> Flush();
   void FlushFullBuffer();
-  void CountColumn(uint8_t code);
-  void CountColumn(std::string_view run);
+  void CountColumn();
 
   PlatformFile file_;
   std::string full_path_;
   std::function<void()> discard_;
   std::array<uint8_t, kChannelBufferSize> buffer_{};
   size_t held_ = 0;
+  size_t counted_ = 0;  // how many of the held bytes the column has taken in
   uint8_t column_ = 0;
   bool cut_on_first_flush_ = true;
 };
