@@ -7,6 +7,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -101,6 +102,29 @@ std::vector<std::string> TallyRows(const PickRunReference& run) {
   return rows;
 }
 
+// Expects the rows from first_row on to show the texts, one row each.
+void ExpectRows(PtySession& session, int first_row, const std::vector<std::string>& texts) {
+  for (size_t i = 0; i < texts.size(); ++i) {
+    int row = first_row + static_cast<int>(i);
+    EXPECT_EQ(session.RowText(row), texts[i]) << "row " << row << session.Dump();
+  }
+}
+
+// Types the answer with Enter and waits until the row shows the next question.
+void Answer(PtySession& session, std::string_view answer, int next_row, const std::string& next_question) {
+  session.Send(std::string(answer) + "\r");
+  ASSERT_TRUE(session.WaitForRow(next_row, next_question)) << session.Dump();
+}
+
+// The tally table as the most-drawn six leaves it: heading, rule, the eleven rows of pairs, an empty row.
+std::vector<std::string> TallyTableRows(const PickRunReference& run) {
+  std::vector<std::string> rows = {"       Here are the stats on each number 1 to 54", "      " + std::string(60, '=')};
+  std::vector<std::string> pairs = TallyRows(run);
+  rows.insert(rows.end(), pairs.begin(), pairs.end());
+  rows.push_back("");
+  return rows;
+}
+
 TEST(TerminalScreens, StartQuestionUsesTheTerminalsDefaultColours) {
   PtySession session;
   ASSERT_TRUE(session.WaitForRow(1, Asked(kStartPrompt))) << session.Dump();
@@ -147,58 +171,67 @@ TEST(TerminalScreens, PickRunShowsReviewTallyAndMostDrawnSix) {
   PickRunReference run = ReferencePickRun(6, 43200.0f);
   PtySession session;
   ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
-  session.Send("6\r");
-  ASSERT_TRUE(session.WaitForRow(9, Asked(kPrinterPrompt))) << session.Dump();
-  session.Send("N\r");
-  ASSERT_TRUE(session.WaitForRow(6, Asked(kReviewPrompt))) << session.Dump();
-  session.Send("y\r");
-  ASSERT_TRUE(session.WaitForRow(18, Asked(kPausePrompt))) << session.Dump();
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "6", 9, Asked(kPrinterPrompt)));
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "N", 6, Asked(kReviewPrompt)));
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "y", 18, Asked(kPausePrompt)));
   session.Settle();
-  {
-    SCOPED_TRACE("first review page");
-    EXPECT_EQ(session.RowText(1), kNameLine);
-    for (int row = 6; row <= 17; ++row) {
-      int line = row - 7;  // lines of the PickFile: an empty line before every set line
-      std::string want = row >= 7 && row <= 16 && line % 2 == 1 ? SetLine(run.sets[line / 2]) : "";
-      EXPECT_EQ(session.RowText(row), want) << "row " << row << session.Dump();
-    }
-    EXPECT_EQ(session.Cursor(), (CursorPosition{18, static_cast<int>(kPausePrompt.size()) + 1}));
-    EXPECT_EQ(session.Colours(8, 3).foreground, kBlue);
-    EXPECT_EQ(session.Colours(8, 3).background, kLightGrey);
-  }
-  session.Send("\r");
-  std::string stats_row = "      " + Asked(kStatsPrompt);
-  ASSERT_TRUE(session.WaitForRow(9, stats_row)) << session.Dump();
-  EXPECT_EQ(session.RowText(7), "") << session.Dump();
-  EXPECT_EQ(session.RowText(8), SetLine(run.sets[5])) << session.Dump();
-  for (int row = 10; row <= 20; ++row) EXPECT_EQ(session.RowText(row), "") << "row " << row << session.Dump();
+  std::vector<std::string> page = {""};
+  for (int i = 0; i < 5; ++i) page.insert(page.end(), {"", SetLine(run.sets[i])});
+  page.insert(page.end(), {"", Asked(kPausePrompt), "", ""});
+  ExpectRows(session, 6, page);
+  EXPECT_EQ(session.RowText(1), kNameLine);
+  EXPECT_EQ(session.Cursor(), (CursorPosition{18, static_cast<int>(kPausePrompt.size()) + 1}));
+  EXPECT_EQ(session.Colours(8, 3).foreground, kBlue);
+  EXPECT_EQ(session.Colours(8, 3).background, kLightGrey);
 
-  session.Send("y\r");
-  ASSERT_TRUE(session.WaitForRow(21, Asked(kSixPrompt))) << session.Dump();
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "", 9, "      " + Asked(kStatsPrompt)));
+  ExpectRows(session, 6, {"", "", SetLine(run.sets[5])});
+  ExpectRows(session, 10, std::vector<std::string>(11, ""));
+
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "y", 21, Asked(kSixPrompt)));
   session.Settle();
-  {
-    SCOPED_TRACE("tally table, scrolled up inside rows 7 to 20");
-    EXPECT_EQ(session.RowText(6), "") << session.Dump();
-    EXPECT_EQ(session.RowText(7), "       Here are the stats on each number 1 to 54") << session.Dump();
-    EXPECT_EQ(session.RowText(8), "      " + std::string(60, '=')) << session.Dump();
-    std::vector<std::string> tally_rows = TallyRows(run);
-    for (size_t i = 0; i < tally_rows.size(); ++i) {
-      EXPECT_EQ(session.RowText(9 + static_cast<int>(i)), tally_rows[i]) << session.Dump();
-    }
-    EXPECT_EQ(session.RowText(20), "") << session.Dump();
-  }
-  session.Send("y\r");
+  ExpectRows(session, 6, {""});
+  ExpectRows(session, 7, TallyTableRows(run));  // scrolled up inside rows 7 to 20
+
   std::string six;
   for (int number : run.top_six) six += IntegerText(number);
-  ASSERT_TRUE(session.WaitForRow(24, Asked(six + std::string(kContinuePrompt)))) << session.Dump();
-  EXPECT_EQ(session.RowText(22), "") << session.Dump();
-  EXPECT_EQ(session.RowText(23), " The 6 Most picked numbers from this run") << session.Dump();
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "y", 24, Asked(six + std::string(kContinuePrompt))));
+  ExpectRows(session, 21, {Asked(kSixPrompt, "y"), "", " The 6 Most picked numbers from this run"});
   EXPECT_EQ(session.Cursor(), (CursorPosition{24, static_cast<int>(six.size() + kContinuePrompt.size()) + 1}));
 
   session.Send("N\r");
   ASSERT_TRUE(session.WaitForExit()) << session.Dump();
   EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_FALSE(session.ReadWorkFile("lotto.tmp").has_value()) << "lotto.tmp left behind";
+}
+
+// A continue answer other than N starts a PickRun that looks like the first, with every count back at zero;
+// with the review declined the tally table scrolls inside rows 6 to 20.
+TEST(TerminalScreens, NextPickRunStartsAfreshWithCountsAtZero) {
+  PtySession session;
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Settle();
+  std::vector<std::string> first_banner;
+  for (int row = 1; row <= 25; ++row) first_banner.push_back(session.RowText(row));
+  for (auto [answer, next_prompt] : {std::pair{"1", kPrinterPrompt}, {"N", kReviewPrompt}, {"n", kStatsPrompt},
+                                     {"n", kSixPrompt}, {"n", kContinuePrompt}}) {
+    session.Send(std::string(answer) + "\r");
+    ASSERT_TRUE(session.WaitForText(Asked(next_prompt))) << session.Dump();
+  }
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "", kCountRow, Asked(kCountPrompt)));
+  ASSERT_TRUE(session.WaitForRow(24, "")) << session.Dump();
+  session.Settle();
+  ExpectRows(session, 1, first_banner);
+  EXPECT_EQ(session.Cursor(), (CursorPosition{kCountRow, kCountAnswerColumn}));
+
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "0", 9, Asked(kPrinterPrompt)));
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "N", 6, Asked(kReviewPrompt)));
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "n", 7, "      " + Asked(kStatsPrompt)));
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "y", 21, Asked(kSixPrompt)));
+  ASSERT_NO_FATAL_FAILURE(Answer(session, "y", 24, Asked(" 0  0  0  0  0  0 " + std::string(kContinuePrompt))));
+  ExpectRows(session, 6, {"      " + Asked(kStatsPrompt, "y")});
+  ExpectRows(session, 7, TallyTableRows(ReferencePickRun(0, 43200.0f)));
+  ExpectRows(session, 21, {Asked(kSixPrompt, "y"), "", " The 6 Most picked numbers from this run"});
 }
 
 // A count answer that does not convert: the answer row, an empty row, the message, then the prompt again.
@@ -235,11 +268,12 @@ TEST(TerminalScreens, CtrlCShowsBreakBehindTheTypedTextAndWaitsForAKey) {
   ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
   session.Send("12");
   ASSERT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt, "12"))) << session.Dump();
-  session.Send(keys::kCtrlC);
+  // The key typed right behind Ctrl-C is typed ahead: discarded, so the program still waits for a key.
+  session.Send(std::string(keys::kCtrlC) + "x");
   ASSERT_TRUE(session.WaitForRow(kCountRow + 1, kHitAnyKey)) << session.Dump();
   EXPECT_EQ(session.RowText(kCountRow), Asked(kCountPrompt, "12*Break*")) << session.Dump();
-  session.Settle();
-  EXPECT_FALSE(session.Exited()) << "ended without the key wait" << session.Dump();
+  session.Settle(std::chrono::milliseconds(1000));
+  EXPECT_FALSE(session.Exited()) << "ended without waiting for a fresh key" << session.Dump();
   ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
   EXPECT_EQ(session.ExitCode(), 0);
 }

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -145,6 +146,7 @@ std::vector<std::string> PtySession::ChildEnvironment() const {
       "TZ=UTC",             "ASAN_OPTIONS=verify_asan_link_order=0",
   };
   if (options_.colorterm) env.push_back("COLORTERM=" + *options_.colorterm);
+  env.insert(env.end(), options_.extra_environment.begin(), options_.extra_environment.end());
   if (!options_.fake_time.empty() && access(kFakeTimeLibrary, R_OK) == 0) {
     env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
     env.push_back("FAKETIME=" + options_.fake_time);
@@ -179,6 +181,16 @@ void PtySession::RunChild(int slave_fd) {
 void PtySession::Send(std::string_view bytes) {
   if (master_eof_) return;
   WriteAll(master_fd_, bytes.data(), bytes.size());
+}
+
+void PtySession::Resize(int rows, int columns) {
+  options_.rows = rows;
+  options_.columns = columns;
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (ioctl(master_fd_, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ failed");
 }
 
 void PtySession::ShowAsShell(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
@@ -298,9 +310,15 @@ CellColours PtySession::Colours(int row, int column) const {
   CellColours colours;
   colours.default_foreground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg);
   colours.default_background = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+  if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !colours.default_foreground) colours.foreground_index = cell.fg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !colours.default_background) colours.background_index = cell.bg.indexed.idx;
   colours.foreground = ToRgb(screen_, cell.fg);
   colours.background = ToRgb(screen_, cell.bg);
-  if (cell.attrs.reverse) std::swap(colours.foreground, colours.background);
+  if (cell.attrs.reverse) {
+    std::swap(colours.foreground, colours.background);
+    std::swap(colours.foreground_index, colours.background_index);
+    std::swap(colours.default_foreground, colours.default_background);
+  }
   return colours;
 }
 

@@ -51,6 +51,9 @@ struct CellColours {
   Rgb background;
   bool default_foreground = false;
   bool default_background = false;
+  // The palette entries when the colours were given by index (16- and 256-colour terminals), else -1.
+  int foreground_index = -1;
+  int background_index = -1;
 };
 
 // A 1-based row and column.
@@ -69,6 +72,8 @@ struct PtyOptions {
   std::string fake_time = "2026-01-01 12:00:00";
   // Standard output into the file "stdout.txt" of the working directory; standard input stays on the pty.
   bool stdout_to_file = false;
+  // Further environment entries ("NAME=value").
+  std::vector<std::string> extra_environment;
   // Bytes shown on the terminal before the program starts, as a shell would have left them.
   std::string preamble;
   // Runs with the fresh working directory before the program starts.
@@ -86,6 +91,8 @@ class PtySession {
 
   // Writes bytes to the program's terminal as if typed.
   void Send(std::string_view bytes);
+  // Changes the terminal's size, as a user resizing the window does (the program gets SIGWINCH).
+  void Resize(int rows, int columns);
   // Shows bytes on the terminal as another program would after this one, e.g. the shell's next prompt.
   void ShowAsShell(std::string_view bytes);
 
