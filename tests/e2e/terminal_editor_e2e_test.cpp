@@ -12,6 +12,7 @@ namespace {
 
 using namespace keys;
 
+// The bytes of several keys, pressed one after another.
 std::string Keys(std::initializer_list<std::string_view> parts) {
   std::string bytes;
   for (std::string_view part : parts) bytes += part;

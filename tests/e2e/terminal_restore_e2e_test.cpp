@@ -32,6 +32,7 @@ void EndNormally(PtySession& session) {
   ASSERT_TRUE(session.WaitForExit()) << session.Dump();
 }
 
+// Ctrl-C at the count question, then a key at the break report.
 void EndWithBreak(PtySession& session) {
   ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
   session.Send("12");
@@ -51,6 +52,7 @@ void EndWithFileError(PtySession& session) {
   ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
 }
 
+// SIGTERM while the editor waits, in insert mode with a typed answer.
 void EndWithTerminateSignal(PtySession& session) {
   ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
   session.Send(keys::kIns);

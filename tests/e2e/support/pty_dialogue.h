@@ -31,6 +31,7 @@ inline constexpr Rgb kLightGrey{0xAA, 0xAA, 0xAA};
 inline constexpr int kCountRow = 8;
 inline constexpr int kCountAnswerColumn = static_cast<int>(kCountPrompt.size()) + 1;
 
+// The text without its trailing blanks, as RowText gives a row.
 inline std::string Trimmed(std::string_view text) {
   std::string out(text);
   out.erase(out.find_last_not_of(' ') + 1);

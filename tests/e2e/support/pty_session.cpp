@@ -64,6 +64,7 @@ void WriteAll(int fd, const char* bytes, size_t length) {
   }
 }
 
+// The RGB value of a cell colour, palette entries looked up in the terminal's palette.
 Rgb ToRgb(const VTermScreen* screen, VTermColor colour) {
   vterm_screen_convert_color_to_rgb(screen, &colour);
   return Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
@@ -99,6 +100,7 @@ const VTermScreenCallbacks kScreenCallbacks = {
 
 PtySession::PtySession(PtyOptions options) : options_(std::move(options)) { Start(); }
 
+// Ends the program if it still runs (this session's own child only) and removes the working directory.
 PtySession::~PtySession() {
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
@@ -196,9 +198,9 @@ void PtySession::Resize(int rows, int columns) {
 void PtySession::ShowAsShell(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
 
 // Notes the program's end once waitpid reports it.
-void PtySession::Reap(bool block) {
+void PtySession::Reap() {
   if (pid_ <= 0 || exited_) return;
-  pid_t done = waitpid(pid_, &wait_status_, block ? 0 : WNOHANG);
+  pid_t done = waitpid(pid_, &wait_status_, WNOHANG);
   if (done == pid_) exited_ = true;
 }
 
@@ -224,7 +226,7 @@ bool PtySession::Pump(std::chrono::milliseconds wait) {
   } else if (!exited_) {
     poll(nullptr, 0, static_cast<int>(wait.count()));
   }
-  Reap(false);
+  Reap();
   return got_output;
 }
 

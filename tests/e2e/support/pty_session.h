@@ -150,7 +150,8 @@ class PtySession {
   std::vector<std::string> ChildEnvironment() const;
   // Reads what the program wrote within the wait time into the terminal; false when nothing came.
   bool Pump(std::chrono::milliseconds wait);
-  void Reap(bool block);
+  // Notes the program's end once waitpid reports it.
+  void Reap();
 
   friend struct VTermCallbacks;
 
