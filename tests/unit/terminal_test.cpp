@@ -254,6 +254,9 @@ template <typename Body>
 pid_t ForkWithSession(const Pty& pty, int ready_pipe, Body body) {
   pid_t child = fork();
   if (child != 0) return child;
+  // A process group of its own, whose parent (the test) is in the same session: the group is not
+  // orphaned, so a stop signal does stop it, however the test itself was started.
+  setpgid(0, 0);
   rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP}) std::signal(signal_number, SIG_DFL);
