@@ -350,7 +350,15 @@ TEST_F(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   pty_.OutputSoFar();
   kill(child, SIGTSTP);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  // Waits a bounded time for the stop, so that a child that does not stop fails the test instead of
+  // holding it up.
+  pid_t changed = 0;
+  for (int tries = 0; tries < kWaitMs && changed == 0; ++tries) {
+    changed = waitpid(child, &status, WUNTRACED | WNOHANG);
+    if (changed == 0) usleep(1000);
+  }
+  if (changed != child) kill(child, SIGKILL);
+  ASSERT_EQ(changed, child);
   ASSERT_TRUE(WIFSTOPPED(status));
   ExpectSameModes(ModesOf(pty_.slave()), found_);
   EXPECT_EQ(pty_.OutputSoFar(), kXtermRestore);
