@@ -11,6 +11,7 @@
 #include "devices/file_channel.h"
 #include "devices/file_names.h"
 #include "devices/printer.h"
+#include "errors/device_failure.h"
 #include "errors/run_time_error.h"
 #include "platform/files.h"
 
@@ -66,7 +67,7 @@ ErrorNumber CreatedCloseFailure(FileRefusal refusal) {
   switch (refusal) {
     case FileRefusal::kNoRoom: return kDiskFull;
     case FileRefusal::kWriteProtected: return kPermissionDenied;
-    case FileRefusal::kDeviceFailure: return kDeviceIoError;
+    case FileRefusal::kDeviceFailure: return DeviceFailureError(DeviceCondition::kOther, DeviceKind::kDisk);
     default: return kPathFileAccessError;
   }
 }

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-
 #include <utility>
+
+#include "errors/device_failure.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr uint8_t kLogicalEnd = 26;
 ErrorNumber ReadFailure(FileRefusal refusal) {
   switch (refusal) {
     case FileRefusal::kInUse: return kPermissionDenied;
-    case FileRefusal::kDeviceFailure: return kDeviceIoError;
+    case FileRefusal::kDeviceFailure: return DeviceFailureError(DeviceCondition::kOther, DeviceKind::kDisk);
     default: return kPathFileAccessError;
   }
 }
@@ -27,7 +28,7 @@ ErrorNumber WriteFailure(FileRefusal refusal) {
   switch (refusal) {
     case FileRefusal::kNoRoom: return kDiskFull;
     case FileRefusal::kWriteProtected: return kPermissionDenied;
-    case FileRefusal::kDeviceFailure: return kDeviceIoError;
+    case FileRefusal::kDeviceFailure: return DeviceFailureError(DeviceCondition::kOther, DeviceKind::kDisk);
     default: return kPathFileAccessError;
   }
 }

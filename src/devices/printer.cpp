@@ -5,6 +5,7 @@
 #include <array>
 
 #include "devices/channels.h"
+#include "errors/device_failure.h"
 #include "errors/run_time_error.h"
 #include "platform/printer_port.h"
 
@@ -17,18 +18,17 @@ constexpr int kPortCount = 3;
 constexpr int kStartWidth = 80;
 constexpr int kNoWidthLimit = 255;
 
-// The error of a printer condition met during a write (the character device rows of the device
-// failure table).
-ErrorNumber ErrorOfCondition(PrinterCondition condition) {
+// The device condition of a printer's failed write.
+DeviceCondition ConditionOf(PrinterCondition condition) {
   switch (condition) {
-    case PrinterCondition::kOutOfPaper: return kOutOfPaper;
-    case PrinterCondition::kNotReady: return kDeviceTimeout;
-    case PrinterCondition::kWriteFault: return kDeviceFault;
-    case PrinterCondition::kNoUnit: return kDeviceUnavailable;
+    case PrinterCondition::kOutOfPaper: return DeviceCondition::kOutOfPaper;
+    case PrinterCondition::kNotReady: return DeviceCondition::kNotReady;
+    case PrinterCondition::kWriteFault: return DeviceCondition::kWriteFault;
+    case PrinterCondition::kNoUnit: return DeviceCondition::kNoUnit;
     case PrinterCondition::kWritten:
     case PrinterCondition::kOtherFailure: break;
   }
-  return kDeviceIoError;
+  return DeviceCondition::kOther;
 }
 
 }  // namespace
@@ -72,7 +72,9 @@ class PrinterPort {
   void Send(uint8_t byte) {
     Open();
     PrinterCondition condition = device_->WriteByte(byte);
-    if (condition != PrinterCondition::kWritten) RaiseError(ErrorOfCondition(condition));
+    if (condition != PrinterCondition::kWritten) {
+      ClassifyDeviceFailure(ConditionOf(condition), DeviceKind::kCharacterDevice);
+    }
   }
 
   // Moves the 8-bit column for a byte sent to the port.
