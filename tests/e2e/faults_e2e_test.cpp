@@ -258,20 +258,26 @@ TEST_F(Faults, PickFileNameTakenByAnotherKindIsAPathFileAccessError) {
 struct ChangedCase {
   const char* name;
   const char* review_answer;
-  std::function<void(const std::string& pick_file)> change;
+  std::function<void(const std::string& directory)> change;
   const char* message;
+  bool own_mount = false;  // the directory is a file system of its own
 };
 
 TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
-  auto remove_it = [](const std::string& p) { ASSERT_EQ(unlink(p.c_str()), 0); };
-  auto directory_instead = [](const std::string& p) {
-    ASSERT_EQ(unlink(p.c_str()), 0);
-    ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
+  auto remove_it = [](const std::string& d) { ASSERT_EQ(unlink((d + "/lotto.tmp").c_str()), 0); };
+  auto directory_instead = [](const std::string& d) {
+    ASSERT_EQ(unlink((d + "/lotto.tmp").c_str()), 0);
+    ASSERT_EQ(mkdir((d + "/lotto.tmp").c_str(), 0755), 0);
   };
-  auto link_instead = [](const std::string& p) {
-    std::ofstream(p + ".other", std::ios::binary) << "other";
-    ASSERT_EQ(unlink(p.c_str()), 0);
-    ASSERT_EQ(symlink((p + ".other").c_str(), p.c_str()), 0);
+  auto link_instead = [](const std::string& d) {
+    std::ofstream(d + "/other", std::ios::binary) << "other";
+    ASSERT_EQ(unlink((d + "/lotto.tmp").c_str()), 0);
+    ASSERT_EQ(symlink((d + "/other").c_str(), (d + "/lotto.tmp").c_str()), 0);
+  };
+  auto read_only = [](const std::string& d) { ASSERT_TRUE(RemountReadOnly(d)); };
+  auto directory_gone = [](const std::string& d) {
+    ASSERT_EQ(unlink((d + "/lotto.tmp").c_str()), 0);
+    ASSERT_EQ(rmdir(d.c_str()), 0);
   };
   const ChangedCase kCases[] = {
       {"removed before the delete", "N", remove_it, "File not found"},
@@ -279,15 +285,26 @@ TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
       {"a directory before the delete", "N", directory_instead, "File not found"},
       {"a directory before the review reads it", "Y", directory_instead, "Path/File access error"},
       {"a link before the review reads it", "Y", link_instead, "Path/File access error"},
+      {"the file system made read-only before the delete", "N", read_only, "Path/File access error", true},
+      {"the current directory removed before the delete", "N", directory_gone, "Device unavailable"},
   };
   for (const ChangedCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::string directory = Directory();
-    std::string pick_file = directory + "/lotto.tmp";
+    std::string directory;
+    if (c.own_mount) {
+      std::optional<std::string> mounted = MountedDirectory(0, "size=64k");
+      if (!mounted) {
+        std::cout << "[ SKIPPED  ] " << c.name << ": mounting a tmpfs is not permitted here\n";
+        continue;
+      }
+      directory = *mounted;
+    } else {
+      directory = Directory();
+    }
     ProgramProcess program(Options(directory));
     ASSERT_TRUE(program.Send("N\r3\rN\r"));
     ASSERT_TRUE(program.WaitForOutput(Asked(kReviewPrompt), kPromptTime)) << program.output();
-    ASSERT_NO_FATAL_FAILURE(c.change(pick_file));
+    ASSERT_NO_FATAL_FAILURE(c.change(directory));
     program.Send(std::string(c.review_answer) + "\r" + kDeclineToEnd);
     program.CloseInput();
     Outcome outcome = OutcomeOf(program);
@@ -428,6 +445,23 @@ TEST_F(Faults, StandardStreamsThatCannotBeUsedEndTheProgram) {
     }
     EXPECT_FALSE(FileExists(directory + "/lotto.tmp"));
   }
+}
+
+// Another program sharing the input pipe may leave it non-blocking: an empty pipe is then no end of the input.
+// The key source ends the answers on EAGAIN; kept disabled until it waits for the pipe instead.
+TEST_F(Faults, DISABLED_StandardInputLeftNonBlockingIsWaitedFor) {
+  std::string directory = Directory();
+  LaunchOptions options = Options(directory);
+  options.input_non_blocking = true;
+  ProgramProcess program(options);
+  ASSERT_TRUE(program.WaitForOutput(Asked(kManualPrompt), kPromptTime));
+  std::this_thread::sleep_for(milliseconds(200));  // the program finds the pipe empty for a while
+  program.Send(std::string("N\r3\rN\r") + kDeclineToEnd);
+  program.CloseInput();
+  Outcome outcome = OutcomeOf(program);
+  ExpectEndedWithZero(outcome);
+  EXPECT_EQ(outcome.output,
+            BuildExpectedRun({.passes = {{.count = "3", .sets = 3, .next = "N"}}}, HundredthsOfDay(kNoon)).output);
 }
 
 TEST_F(Faults, ReaderThatGoesAwayEndsTheProgramAndKeepsThePickFile) {

@@ -137,6 +137,7 @@ ProgramProcess::ProgramProcess(const LaunchOptions& options) : terminal_(options
       if (pipe2(in, O_CLOEXEC) != 0) return;
       child_in = HighDescriptor(in[0]);
       input_fd_ = HighDescriptor(in[1]);
+      if (options.input_non_blocking) fcntl(child_in, F_SETFL, fcntl(child_in, F_GETFL) | O_NONBLOCK);
     } else if (options.input == InputKind::kFile) {
       child_in = HighDescriptor(open(options.input_file.c_str(), O_RDONLY | O_CLOEXEC));
     }

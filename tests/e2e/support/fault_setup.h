@@ -38,6 +38,7 @@ struct LaunchOptions {
   std::string frozen_time = kNoon;         // local time in TZ=UTC; empty for the real clock
   std::vector<std::pair<std::string, std::string>> environment;  // more variables
   InputKind input = InputKind::kPipe;
+  bool input_non_blocking = false;         // the input pipe's O_NONBLOCK set, as another user of it may leave it
   std::string input_file;                  // for InputKind::kFile
   OutputKind output = OutputKind::kPipe;
   bool close_stderr = false;
