@@ -52,19 +52,26 @@ bool ByteKeySource::Fill(bool wait) {
     pollfd ready{fd_, POLLIN, 0};
     if (poll(&ready, 1, 0) <= 0) return false;
   }
-  buffer_.resize(kInputBlock);
   while (true) {
+    buffer_.resize(kInputBlock);
+    position_ = 0;
     ssize_t got = read(fd_, buffer_.data(), kInputBlock);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // An input left non-blocking by whoever started the program: nothing has come yet.
+      buffer_.clear();
+      if (!wait) return false;
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) got = -1;
+      else continue;
+    }
     if (got <= 0) {
       // The end of the input, or an input that can no longer be read, ends the answers.
       ended_ = true;
       buffer_.clear();
-      position_ = 0;
       return false;
     }
     buffer_.resize(static_cast<size_t>(got));
-    position_ = 0;
     return true;
   }
 }
