@@ -1,0 +1,233 @@
+// Fuzz target of the terminal key decoder. Raw inputs feed arbitrary bytes at arbitrary time steps
+// (resets and flushes among them) and check the decoder's bounds; structured inputs build a typing
+// session of known keys, escape sequences and printable characters, split at random points inside the
+// Esc time, and check that exactly the keys typed come out: no character from inside a sequence.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console_io.h"
+#include "fuzz_support.h"
+#include "platform/key_decoder.h"
+
+namespace {
+
+// Time steps a raw input chooses from (milliseconds), around the Esc time.
+constexpr int64_t kTimeSteps[] = {0, 1, 10, 49, 50, 51, 100, 1000};
+
+// Takes every key complete at now and checks the decoder's state once it gives nothing more.
+void Drain(KeyDecoder& decoder, int64_t now, std::vector<Key>& keys) {
+  while (std::optional<Key> key = decoder.Next(now)) {
+    Require(key->name <= KeyName::kOther, "a decoded key has a known name");
+    if (key->name == KeyName::kFunction || key->name == KeyName::kModifiedFunction) {
+      Require(key->code >= 1 && key->code <= 12, "function keys are F1 to F12");
+    }
+    keys.push_back(*key);
+  }
+  Require(decoder.HeldBytes() <= KeyDecoder::kMaxSequenceLength, "at most one sequence's bytes are held");
+  Require(!decoder.HasUnfinished() || now < decoder.Deadline(), "an unfinished key ends at its deadline");
+}
+
+// Arbitrary bytes in chunks: each chunk header gives its length, the time step and an action.
+void RunRaw(FuzzInput& input, bool utf8) {
+  KeyDecoder decoder(utf8);
+  std::vector<Key> keys;
+  int64_t now = 0;
+  size_t bytes_fed = 0;
+  while (!input.Empty()) {
+    uint8_t header = input.Byte();
+    now += kTimeSteps[header >> 5];
+    std::string chunk = input.Bytes(header & 0x1F);
+    if ((header & 0x1F) == 0x1F) {  // an action instead of bytes
+      if (input.Bit()) {
+        decoder.Reset();
+        Require(decoder.HeldBytes() == 0 && !decoder.Next(now).has_value(), "a reset drops everything");
+      } else {
+        decoder.Flush();
+        Drain(decoder, now, keys);
+        Require(decoder.HeldBytes() == 0 && !decoder.HasUnfinished(), "a flush ends every key");
+      }
+      continue;
+    }
+    decoder.Feed(chunk, now);
+    bytes_fed += chunk.size();
+    Drain(decoder, now, keys);
+  }
+  decoder.Flush();
+  Drain(decoder, now, keys);
+  Require(decoder.HeldBytes() == 0, "nothing stays held after the input has ended");
+  Require(keys.size() <= bytes_fed, "every key takes at least one byte");
+}
+
+// What one typed token must give: exactly this key, any one key, any one key that is not a character,
+// or nothing at all.
+enum class Expect : uint8_t { kExactly, kAnyKey, kAnyNamedKey, kNothing };
+
+struct Token {
+  std::string bytes;
+  Expect expect = Expect::kExactly;
+  Key key{};
+};
+
+constexpr Key Named(KeyName name) { return Key{name, 0}; }
+
+// Keys whose sequences the design names, each with the PC key it stands for.
+const Token kKnownKeys[] = {
+    {"\x1b[A", Expect::kExactly, Named(KeyName::kUp)},      {"\x1b[B", Expect::kExactly, Named(KeyName::kDown)},
+    {"\x1b[C", Expect::kExactly, Named(KeyName::kRight)},   {"\x1b[D", Expect::kExactly, Named(KeyName::kLeft)},
+    {"\x1bOA", Expect::kExactly, Named(KeyName::kUp)},      {"\x1bOD", Expect::kExactly, Named(KeyName::kLeft)},
+    {"\x1b[H", Expect::kExactly, Named(KeyName::kHome)},    {"\x1b[F", Expect::kExactly, Named(KeyName::kEnd)},
+    {"\x1b[1~", Expect::kExactly, Named(KeyName::kHome)},   {"\x1b[4~", Expect::kExactly, Named(KeyName::kEnd)},
+    {"\x1b[2~", Expect::kExactly, Named(KeyName::kInsert)}, {"\x1b[3~", Expect::kExactly, Named(KeyName::kDelete)},
+    {"\x1b[5~", Expect::kExactly, Named(KeyName::kPageUp)}, {"\x1b[6~", Expect::kExactly, Named(KeyName::kPageDown)},
+    {"\x1b[1;5D", Expect::kExactly, Named(KeyName::kCtrlLeft)},
+    {"\x1b[1;5C", Expect::kExactly, Named(KeyName::kCtrlRight)},
+    {"\x1b[1;5H", Expect::kExactly, Named(KeyName::kCtrlHome)},
+    {"\x1b[5;5~", Expect::kExactly, Named(KeyName::kCtrlPageUp)},
+    {"\x1bOd", Expect::kExactly, Named(KeyName::kCtrlLeft)},
+    {"\x1b[7^", Expect::kExactly, Named(KeyName::kCtrlHome)},
+    {"\x1b[Z", Expect::kExactly, Named(KeyName::kShiftTab)},
+    {"\x1bOP", Expect::kExactly, Key{KeyName::kFunction, 1}},  {"\x1b[15~", Expect::kExactly, Key{KeyName::kFunction, 5}},
+    {"\x1b[24~", Expect::kExactly, Key{KeyName::kFunction, 12}}, {"\x1b[[A", Expect::kExactly, Key{KeyName::kFunction, 1}},
+    {"\x1b[1;2P", Expect::kExactly, Key{KeyName::kModifiedFunction, 1}},
+    {"\x1b" "a", Expect::kExactly, Key{KeyName::kAltLetter, 'a'}},
+    {"\x1b" "5", Expect::kExactly, Key{KeyName::kAltDigit, '5'}},
+    {"\x1b[200~", Expect::kAnyNamedKey, {}}, {"\x1b[<0;1;1M", Expect::kAnyNamedKey, {}},
+    {"\r", Expect::kExactly, CharacterKey(13)}, {"\t", Expect::kExactly, CharacterKey(9)},
+    {"\x7f", Expect::kExactly, CharacterKey(8)}, {"\x03", Expect::kExactly, CharacterKey(3)},
+    {std::string(1, '\0'), Expect::kExactly, Named(KeyName::kCtrl2)},
+};
+
+// Typed characters of a UTF-8 terminal with their code page 437 codes; the euro sign has none.
+const Token kUtf8Characters[] = {
+    {"\xc3\xa9", Expect::kExactly, CharacterKey(130)}, {"\xc3\xbc", Expect::kExactly, CharacterKey(129)},
+    {"\xc2\xa3", Expect::kExactly, CharacterKey(156)}, {"\xe2\x96\x91", Expect::kExactly, CharacterKey(176)},
+    {"\xc3\x9f", Expect::kExactly, CharacterKey(225)}, {"\xe2\x82\xac", Expect::kNothing, {}},
+};
+
+// A control sequence of the fuzz input's making: ESC [, parameter and intermediate bytes, a final byte.
+Token MadeControlSequence(FuzzInput& input) {
+  static const char kInside[] = "0123456789;:<=>? !\"#%&'()*+,-./";
+  Token token{"\x1b[", Expect::kAnyNamedKey, {}};
+  size_t length = input.Byte() % 12;
+  for (size_t i = 0; i < length; ++i) token.bytes.push_back(kInside[input.Byte() % (sizeof kInside - 1)]);
+  if (token.bytes.size() == 2 && input.Bit()) token.bytes.push_back('[');  // the Linux console's form
+  char final_byte = static_cast<char>(0x40 + input.Byte() % 0x3F);
+  // A "[" right after ESC [ would open the Linux console's form instead of ending the sequence.
+  token.bytes.push_back(final_byte == '[' && token.bytes.size() == 2 ? '@' : final_byte);
+  return token;
+}
+
+// The next token of a typing session.
+Token NextToken(FuzzInput& input, bool utf8) {
+  uint8_t choice = input.Byte();
+  switch (choice % 6) {
+    case 0:
+      return kKnownKeys[input.Byte() % std::size(kKnownKeys)];
+    case 1:
+      return MadeControlSequence(input);
+    case 2:
+      if (utf8) return kUtf8Characters[input.Byte() % std::size(kUtf8Characters)];
+      return Token{std::string(1, static_cast<char>(0x80 | choice)), Expect::kExactly,
+                   CharacterKey(static_cast<uint8_t>(0x80 | choice))};
+    case 3:
+      return Token{"\x1b", Expect::kExactly, CharacterKey(27)};  // a lone Esc: the pause after it is kept
+    default: {
+      uint8_t c = static_cast<uint8_t>(' ' + choice % 95);
+      return Token{std::string(1, static_cast<char>(c)), Expect::kExactly, CharacterKey(c)};
+    }
+  }
+}
+
+// Shows a typed token and the key that came for it, before a failed check stops the run.
+void ShowMismatch(const Token& token, const Key* key) {
+  std::fprintf(stderr, "token:");
+  for (unsigned char c : token.bytes) std::fprintf(stderr, " %02x", c);
+  if (key == nullptr) {
+    std::fprintf(stderr, " -> no key\n");
+  } else {
+    std::fprintf(stderr, " -> key name %d code %d\n", static_cast<int>(key->name), key->code);
+  }
+}
+
+// Whether a key is what a token must give.
+bool Matches(const Token& token, const Key& key) {
+  if (token.expect == Expect::kExactly) return key == token.key;
+  if (token.expect == Expect::kAnyNamedKey) return key.name != KeyName::kCharacter;
+  return true;
+}
+
+// Checks the keys against the tokens typed: one key per token, none for a character without a code.
+void CompareKeys(const std::vector<Token>& tokens, const std::vector<Key>& keys) {
+  size_t next = 0;
+  for (const Token& token : tokens) {
+    if (token.expect == Expect::kNothing) continue;
+    const Key* key = next < keys.size() ? &keys[next++] : nullptr;
+    if (key == nullptr || !Matches(token, *key)) ShowMismatch(token, key);
+    Require(key != nullptr, "every key typed comes out");
+    Require(Matches(token, *key), "each key comes out as typed; no character from inside a sequence");
+  }
+  Require(next == keys.size(), "no key comes out that was not typed");
+}
+
+// Pauses between tokens (milliseconds); a lone Esc is always followed by at least the Esc time.
+constexpr int64_t kPauses[] = {0, 0, 1, 30, 49, 50, 51, 200};
+
+// Feeds a typing session: the bytes of a token come together or one by one with steps shorter than
+// the Esc time, and the keys must be exactly those of the tokens, in order.
+void RunSession(FuzzInput& input, bool utf8) {
+  KeyDecoder decoder(utf8);
+  std::vector<Token> tokens;
+  std::vector<Key> keys;
+  std::string pending;  // bytes arriving at now, not yet fed
+  int64_t now = 0;
+  auto feed_pending = [&] {
+    if (!pending.empty()) decoder.Feed(pending, now);
+    pending.clear();
+    Drain(decoder, now, keys);
+  };
+  while (!input.Empty() && tokens.size() < 64) {
+    Token token = NextToken(input, utf8);
+    uint8_t split = input.Byte();
+    for (size_t i = 0; i < token.bytes.size(); ++i) {
+      if (i > 0 && (split & 1) != 0) {
+        feed_pending();
+        now += (split >> 1) % KeyDecoder::kEscTimeoutMs;
+        Drain(decoder, now, keys);
+      }
+      pending.push_back(token.bytes[i]);
+    }
+    int64_t pause = kPauses[input.Byte() % std::size(kPauses)];
+    if (token.bytes == "\x1b") pause = std::max(pause, KeyDecoder::kEscTimeoutMs);
+    if (pause > 0) {
+      feed_pending();
+      now += pause;
+      Drain(decoder, now, keys);
+    }
+    tokens.push_back(token);
+  }
+  feed_pending();
+  now += KeyDecoder::kEscTimeoutMs;
+  Drain(decoder, now, keys);
+  CompareKeys(tokens, keys);
+}
+
+}  // namespace
+
+// The first byte chooses a UTF-8 or an 8-bit terminal and a raw or a structured input.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput input(data, size);
+  uint8_t mode = input.Byte();
+  bool utf8 = (mode & 1) != 0;
+  if ((mode & 2) != 0) {
+    RunSession(input, utf8);
+  } else {
+    RunRaw(input, utf8);
+  }
+  return 0;
+}
