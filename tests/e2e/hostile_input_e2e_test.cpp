@@ -259,22 +259,36 @@ TEST_F(Hostile, LinesOfAMillionCharactersKeepTheirFirst240AndRingForTheRest) {
   }
 }
 
+// Runs the program with sets sets asked for and standard input ending at the review question, so that the pick
+// file stays; gives the peak resident memory in kB.
+long PeakMemoryOfSets(int sets, const std::string& directory, std::string& output) {
+  LaunchOptions options;
+  options.directory = directory;
+  // A sanitizer build would keep freed memory in quarantine and show it as resident.
+  options.environment = {{"NUMORA_LPT1", kPortThatNamesNothing},
+                         {"ASAN_OPTIONS", "verify_asan_link_order=0:quarantine_size_mb=0"}};
+  ProgramProcess program(options);
+  program.Send("N\r" + std::to_string(sets) + "\rN\r");
+  program.CloseInput();
+  EXPECT_TRUE(program.WaitForExit(seconds(180))) << "still running";
+  EXPECT_EQ(program.exit_code(), 0);
+  output = MaskPlace(program.output());
+  return program.peak_rss_kb();
+}
+
 TEST_F(Hostile, TenMillionSetsAreWrittenThroughInBoundedMemory) {
   constexpr int kSets = 10000000;
-  LaunchOptions options;
-  options.directory = Directory();
-  options.environment = {{"NUMORA_LPT1", kPortThatNamesNothing}};
-  ProgramProcess program(options);
-  // Standard input ends at the review question, so the pick file stays for the test to read.
-  program.Send("N\r" + std::to_string(kSets) + "\rN\r");
-  program.CloseInput();
-  ASSERT_TRUE(program.WaitForExit(seconds(180))) << "still running";
-  EXPECT_EQ(program.exit_code(), 0);
-  EXPECT_EQ(MaskPlace(program.output()), UpToPrinterAnswer(std::to_string(kSets)) + Asked(kReviewPrompt) +
-                                             FatalReportBytes("Input past end of file"));
-  EXPECT_LT(program.peak_rss_kb(), 64 * 1024) << "peak resident memory in kB";
+  std::string few_output, output;
+  long few_sets_memory = PeakMemoryOfSets(1000, Directory(), few_output);
+  std::string directory = Directory();
+  long memory = PeakMemoryOfSets(kSets, directory, output);
+  EXPECT_EQ(output, UpToPrinterAnswer(std::to_string(kSets)) + Asked(kReviewPrompt) +
+                        FatalReportBytes("Input past end of file"));
+  EXPECT_LT(memory, 64 * 1024) << "peak resident memory in kB";
+  EXPECT_LT(memory, few_sets_memory + 8 * 1024) << "kB for ten million sets against " << few_sets_memory
+                                                 << " kB for a thousand";
 
-  std::ifstream file(options.directory + "/lotto.tmp", std::ios::binary);
+  std::ifstream file(directory + "/lotto.tmp", std::ios::binary);
   ASSERT_TRUE(file.is_open());
   ReferenceGenerator generator;
   Tally tally{};
