@@ -261,6 +261,7 @@ struct ChangedCase {
   std::function<void(const std::string& directory)> change;
   const char* message;
   bool own_mount = false;  // the directory is a file system of its own
+  bool sets_shown = false;  // the review shows the three sets before it meets the change
 };
 
 TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
@@ -279,6 +280,9 @@ TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
     ASSERT_EQ(unlink((d + "/lotto.tmp").c_str()), 0);
     ASSERT_EQ(rmdir(d.c_str()), 0);
   };
+  auto long_line_added = [](const std::string& d) {
+    std::ofstream(d + "/lotto.tmp", std::ios::binary | std::ios::app) << std::string(40000, 'x');
+  };
   const ChangedCase kCases[] = {
       {"removed before the delete", "N", remove_it, "File not found"},
       {"removed before the review reads it", "Y", remove_it, "File not found"},
@@ -287,6 +291,7 @@ TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
       {"a link before the review reads it", "Y", link_instead, "Path/File access error"},
       {"the file system made read-only before the delete", "N", read_only, "Path/File access error", true},
       {"the current directory removed before the delete", "N", directory_gone, "Device unavailable"},
+      {"a line longer than a text can hold added", "Y", long_line_added, "Illegal function call", false, true},
   };
   for (const ChangedCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +315,7 @@ TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
     Outcome outcome = OutcomeOf(program);
     ExpectEndedWithZero(outcome);
     std::string before_report = UpToPrinterAnswer("3") + Answered(kReviewPrompt, c.review_answer);
+    if (c.sets_shown) before_report += ReviewBytes(NoonSets(3), {});
     if (std::string(c.review_answer) == "N") {
       // The delete comes after the continue question, at the end of the pick run.
       before_report =
