@@ -18,3 +18,6 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMORA_SANITIZE=ON >/dev
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
   ctest --output-on-failure -j"$jobs" --timeout 600)
+
+echo "== fuzzing (libFuzzer with clang; a short run, see README for a longer one)"
+bash scripts/fuzz.sh 20
