@@ -1,7 +1,8 @@
 // Fuzz target of the terminal key decoder. Raw inputs feed arbitrary bytes at arbitrary time steps
 // (resets and flushes among them) and check the decoder's bounds; structured inputs build a typing
-// session of known keys, escape sequences and printable characters, split at random points inside the
-// Esc time, and check that exactly the keys typed come out: no character from inside a sequence.
+// session of known keys, escape sequences (broken off and overlong ones included), lone Escs and typed
+// characters, split at random points inside the Esc time, and check that exactly the keys typed come
+// out: no character from inside a sequence.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -123,23 +124,57 @@ Token MadeControlSequence(FuzzInput& input) {
   return token;
 }
 
-// The next token of a typing session.
-Token NextToken(FuzzInput& input, bool utf8) {
+// A control sequence broken off by a control byte (before its final byte): no key of its own bytes is
+// a character, and the control byte is a key of its own.
+void BrokenControlSequence(FuzzInput& input, std::vector<Token>& tokens) {
+  Token token{"\x1b[", Expect::kAnyNamedKey, {}};
+  size_t length = input.Byte() % 8;
+  for (size_t i = 0; i < length; ++i) token.bytes.push_back("0123456789;"[input.Byte() % 11]);
+  static const uint8_t kBreaking[] = {13, 3, 9, 8, 10};
+  uint8_t control = kBreaking[input.Byte() % std::size(kBreaking)];
+  tokens.push_back(token);
+  tokens.push_back(Token{std::string(1, static_cast<char>(control)), Expect::kExactly, CharacterKey(control)});
+}
+
+// A control sequence longer than the decoder holds: one key, and nothing of it is typed.
+Token LongControlSequence(FuzzInput& input) {
+  Token token{"\x1b[", Expect::kAnyNamedKey, {}};
+  token.bytes.append(KeyDecoder::kMaxSequenceLength - 2 + input.Byte() % 32, '1');
+  token.bytes.push_back(static_cast<char>('A' + input.Byte() % 26));
+  return token;
+}
+
+// The next tokens of a typing session.
+void NextTokens(FuzzInput& input, bool utf8, std::vector<Token>& tokens) {
   uint8_t choice = input.Byte();
-  switch (choice % 6) {
+  switch (choice % 8) {
     case 0:
-      return kKnownKeys[input.Byte() % std::size(kKnownKeys)];
+      tokens.push_back(kKnownKeys[input.Byte() % std::size(kKnownKeys)]);
+      break;
     case 1:
-      return MadeControlSequence(input);
+      tokens.push_back(MadeControlSequence(input));
+      break;
     case 2:
-      if (utf8) return kUtf8Characters[input.Byte() % std::size(kUtf8Characters)];
-      return Token{std::string(1, static_cast<char>(0x80 | choice)), Expect::kExactly,
-                   CharacterKey(static_cast<uint8_t>(0x80 | choice))};
+      if (utf8) {
+        tokens.push_back(kUtf8Characters[input.Byte() % std::size(kUtf8Characters)]);
+      } else {
+        uint8_t c = static_cast<uint8_t>(0x80 | choice);
+        tokens.push_back(Token{std::string(1, static_cast<char>(c)), Expect::kExactly, CharacterKey(c)});
+      }
+      break;
     case 3:
-      return Token{"\x1b", Expect::kExactly, CharacterKey(27)};  // a lone Esc: the pause after it is kept
+      tokens.push_back(Token{"\x1b", Expect::kExactly, CharacterKey(27)});  // the pause after it is kept
+      break;
+    case 4:
+      BrokenControlSequence(input, tokens);
+      break;
+    case 5:
+      tokens.push_back(LongControlSequence(input));
+      break;
     default: {
       uint8_t c = static_cast<uint8_t>(' ' + choice % 95);
-      return Token{std::string(1, static_cast<char>(c)), Expect::kExactly, CharacterKey(c)};
+      tokens.push_back(Token{std::string(1, static_cast<char>(c)), Expect::kExactly, CharacterKey(c)});
+      break;
     }
   }
 }
@@ -178,43 +213,53 @@ void CompareKeys(const std::vector<Token>& tokens, const std::vector<Key>& keys)
 // Pauses between tokens (milliseconds); a lone Esc is always followed by at least the Esc time.
 constexpr int64_t kPauses[] = {0, 0, 1, 30, 49, 50, 51, 200};
 
-// Feeds a typing session: the bytes of a token come together or one by one with steps shorter than
-// the Esc time, and the keys must be exactly those of the tokens, in order.
-void RunSession(FuzzInput& input, bool utf8) {
-  KeyDecoder decoder(utf8);
-  std::vector<Token> tokens;
-  std::vector<Key> keys;
-  std::string pending;  // bytes arriving at now, not yet fed
-  int64_t now = 0;
-  auto feed_pending = [&] {
+// The decoder as a typing session drives it: bytes arriving at now are held until time moves on.
+struct Typing {
+  explicit Typing(bool utf8) : decoder(utf8) {}
+
+  // Hands the bytes arriving at now to the decoder and takes the keys complete by then.
+  void FeedPending() {
     if (!pending.empty()) decoder.Feed(pending, now);
     pending.clear();
     Drain(decoder, now, keys);
-  };
-  while (!input.Empty() && tokens.size() < 64) {
-    Token token = NextToken(input, utf8);
-    uint8_t split = input.Byte();
-    for (size_t i = 0; i < token.bytes.size(); ++i) {
-      if (i > 0 && (split & 1) != 0) {
-        feed_pending();
-        now += (split >> 1) % KeyDecoder::kEscTimeoutMs;
-        Drain(decoder, now, keys);
-      }
-      pending.push_back(token.bytes[i]);
-    }
-    int64_t pause = kPauses[input.Byte() % std::size(kPauses)];
-    if (token.bytes == "\x1b") pause = std::max(pause, KeyDecoder::kEscTimeoutMs);
-    if (pause > 0) {
-      feed_pending();
-      now += pause;
-      Drain(decoder, now, keys);
-    }
-    tokens.push_back(token);
   }
-  feed_pending();
-  now += KeyDecoder::kEscTimeoutMs;
-  Drain(decoder, now, keys);
-  CompareKeys(tokens, keys);
+  // Lets time pass after the bytes so far.
+  void Pause(int64_t milliseconds) {
+    FeedPending();
+    now += milliseconds;
+    Drain(decoder, now, keys);
+  }
+
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  std::string pending;
+  int64_t now = 0;
+};
+
+// Types a token: its bytes together, or one by one with steps shorter than the Esc time; then a
+// pause, at least the Esc time after a lone Esc.
+void TypeToken(FuzzInput& input, const Token& token, Typing& typing) {
+  uint8_t split = input.Byte();
+  for (size_t i = 0; i < token.bytes.size(); ++i) {
+    if (i > 0 && (split & 1) != 0) typing.Pause((split >> 1) % KeyDecoder::kEscTimeoutMs);
+    typing.pending.push_back(token.bytes[i]);
+  }
+  int64_t pause = kPauses[input.Byte() % std::size(kPauses)];
+  if (token.bytes == "\x1b") pause = std::max(pause, KeyDecoder::kEscTimeoutMs);
+  if (pause > 0) typing.Pause(pause);
+}
+
+// A typing session of up to 64 tokens; the keys must be exactly those of the tokens, in order.
+void RunSession(FuzzInput& input, bool utf8) {
+  Typing typing(utf8);
+  std::vector<Token> tokens;
+  while (!input.Empty() && tokens.size() < 64) {
+    size_t first = tokens.size();
+    NextTokens(input, utf8, tokens);
+    for (size_t t = first; t < tokens.size(); ++t) TypeToken(input, tokens[t], typing);
+  }
+  typing.Pause(KeyDecoder::kEscTimeoutMs);
+  CompareKeys(tokens, typing.keys);
 }
 
 }  // namespace
