@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,19 +37,9 @@ constexpr char kPortThatNamesNothing[] = "/nonexistent/numora-lp";
 // Answers that decline everything after the printer question and end the program.
 constexpr char kDeclineToEnd[] = "N\rN\rN\rN\r";
 
-// What a finished run gave.
-struct Outcome {
-  std::string output;  // standard output, the report's place masked
-  bool exited = false;
-  int exit_code = -1;
-  int signal = 0;
-};
+Outcome OutcomeOf(ProgramProcess& program) { return faults::OutcomeOf(program, kEndTime); }
 
-Outcome OutcomeOf(ProgramProcess& program) {
-  bool exited = program.WaitForExit(kEndTime);
-  return {MaskPlace(program.output()), exited, program.exit_code(), program.term_signal()};
-}
-
+// Expects the program to have ended by itself with exit code 0.
 void ExpectEndedWithZero(const Outcome& outcome) {
   EXPECT_TRUE(outcome.exited) << "still running; output so far:\n" << outcome.output;
   EXPECT_EQ(outcome.exit_code, 0);
@@ -65,22 +54,17 @@ void LimitFileSize(LaunchOptions& options, std::optional<rlim_t> limit) {
   if (limit && *limit < kClockFilesRoom) options.frozen_time.clear();
 }
 
-// Gives every test run directories of its own and removes them (and any mount on them) at its end.
-class Faults : public testing::Test {
+// Where a terminal that hangs up finds the program waiting.
+struct HangupCase {
+  const char* name;
+  bool report_waits;  // lotto.tmp is a directory, so the program waits for a key below its report
+};
+constexpr HangupCase kHangupCases[] = {{"at the count question", false}, {"at the key wait of a report", true}};
+
+// Runs the program in directories of its own, with a printer port that names nothing unless a test gives one.
+class Faults : public RunDirectories {
  protected:
-  std::string Directory() {
-    directories_.push_back(MakeRunDirectory());
-    return directories_.back();
-  }
-
-  // Mounts a tmpfs on a fresh directory; skips the test where mounting is not permitted.
-  std::optional<std::string> MountedDirectory(unsigned long flags, const std::string& data) {
-    std::string directory = Directory();
-    if (!MountTmpfs(directory, flags, data)) return std::nullopt;
-    mounts_.push_back(directory);
-    return directory;
-  }
-
+  // The launch in directory with LPT1 on port.
   LaunchOptions Options(const std::string& directory, const std::string& port = kPortThatNamesNothing) {
     LaunchOptions options;
     options.directory = directory;
@@ -97,14 +81,7 @@ class Faults : public testing::Test {
     return OutcomeOf(program);
   }
 
-  void TearDown() override {
-    for (const std::string& mount : mounts_) Unmount(mount);
-    for (const std::string& directory : directories_) RemoveDirectory(directory);
-  }
-
- private:
-  std::vector<std::string> directories_;
-  std::vector<std::string> mounts_;
+  void CloseTerminalAndWaitForTheEnd(const HangupCase& c, bool hangup_ignored);
 };
 
 // A disk that fills while the sets are written: a file-size limit (EFBIG) or a full file system (ENOSPC).
@@ -325,35 +302,6 @@ TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
   }
 }
 
-// A pseudo-terminal standing in for a serial printer; closing its master side takes the line away.
-class PtyPrinter {
- public:
-  PtyPrinter() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-  }
-  ~PtyPrinter() { Disconnect(); }
-  void Disconnect() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  int master_ = -1;
-  std::string path_;
-};
-
-// Waits until a file exists.
-bool AppearsWithin(const std::string& path, milliseconds time) {
-  auto deadline = std::chrono::steady_clock::now() + time;
-  while (!FileExists(path)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
-}
-
 TEST_F(Faults, PrinterThatFailsWhileTheManualWaitsReportsItsError) {
   enum class Trouble { kLineHangsUp, kSpoolerStopsReading, kNoRoom };
   struct PrinterCase {
@@ -508,14 +456,8 @@ TEST_F(Faults, ReaderThatGoesAwayEndsTheProgramAndKeepsThePickFile) {
   }
 }
 
-// A terminal that hangs up: SIGHUP to the program, or the terminal's master side closed.
-TEST_F(Faults, HangupWhileTheProgramWaitsEndsItPromptly) {
-  struct HangupCase {
-    const char* name;
-    bool report_waits;  // lotto.tmp is a directory, so the program waits for a key below its report
-  };
-  const HangupCase kCases[] = {{"at the count question", false}, {"at the key wait of a report", true}};
-  for (const HangupCase& c : kCases) {
+TEST_F(Faults, HangupSignalEndsTheProgramWithTheTerminalGivenBack) {
+  for (const HangupCase& c : kHangupCases) {
     SCOPED_TRACE(c.name);
     e2e::PtyOptions pty_options;
     pty_options.extra_environment = {std::string("NUMORA_LPT1=") + kPortThatNamesNothing};
@@ -536,26 +478,42 @@ TEST_F(Faults, HangupWhileTheProgramWaitsEndsItPromptly) {
         << "\nat end:   " << e2e::DescribeTermios(session.TermiosNow());
     EXPECT_FALSE(session.AltScreen()) << session.Dump();
   }
-  for (const HangupCase& c : kCases) {
-    SCOPED_TRACE(std::string("master closed ") + c.name);
-    std::string directory = Directory();
-    if (c.report_waits) {
-      ASSERT_EQ(mkdir((directory + "/lotto.tmp").c_str(), 0755), 0);
-    }
-    LaunchOptions options = Options(directory);
-    options.on_terminal = true;
-    ProgramProcess program(options);
-    ASSERT_TRUE(program.WaitForOutput("Manual printed out", kPromptTime)) << program.output();
-    program.Send("N\r");
-    ASSERT_TRUE(program.WaitForOutput("How many quick pick", kPromptTime)) << program.output();
-    if (c.report_waits) {
-      program.Send("1\rN\r");
-      ASSERT_TRUE(program.WaitForOutput(e2e::kHitAnyKey, kPromptTime)) << program.output();
-    }
-    program.CloseTerminal();
-    ASSERT_TRUE(program.WaitForExit(kEndTime)) << "still running after the hangup";
+}
+
+// Starts the program on a terminal of its own, brings it to the case's wait and closes the terminal's master
+// side: the kernel hangs the terminal up (SIGHUP, and EIO on every read and write of it).
+void Faults::CloseTerminalAndWaitForTheEnd(const HangupCase& c, bool hangup_ignored) {
+  std::string directory = Directory();
+  if (c.report_waits) {
+    ASSERT_EQ(mkdir((directory + "/lotto.tmp").c_str(), 0755), 0);
+  }
+  LaunchOptions options = Options(directory);
+  options.on_terminal = true;
+  options.hangup_ignored = hangup_ignored;
+  ProgramProcess program(options);
+  ASSERT_TRUE(program.WaitForOutput("Manual printed out", kPromptTime)) << program.output();
+  program.Send("N\r");
+  ASSERT_TRUE(program.WaitForOutput("How many quick pick", kPromptTime)) << program.output();
+  if (c.report_waits) {
+    program.Send("1\rN\r");
+    ASSERT_TRUE(program.WaitForOutput(e2e::kHitAnyKey, kPromptTime)) << program.output();
+  }
+  program.CloseTerminal();  // the master side closed: the kernel hangs the terminal up
+  ASSERT_TRUE(program.WaitForExit(kEndTime)) << "still running after the hangup";
+  if (hangup_ignored) {
+    EXPECT_EQ(program.exit_code(), 0) << "signal " << program.term_signal();
+  } else {
     EXPECT_TRUE(program.term_signal() == SIGHUP || program.exit_code() == 0)
         << "exit " << program.exit_code() << ", signal " << program.term_signal();
+  }
+}
+
+TEST_F(Faults, TerminalThatGoesAwayEndsTheProgram) {
+  for (bool hangup_ignored : {false, true}) {
+    for (const HangupCase& c : kHangupCases) {
+      SCOPED_TRACE(std::string(c.name) + (hangup_ignored ? ", started with SIGHUP ignored" : ""));
+      ASSERT_NO_FATAL_FAILURE(CloseTerminalAndWaitForTheEnd(c, hangup_ignored));
+    }
   }
 }
 

@@ -28,23 +28,9 @@ using std::chrono::seconds;
 constexpr char kPortThatNamesNothing[] = "/nonexistent/numora-lp";
 constexpr char kReportPlace[] = " in module KEMBRIX  at address ";
 
-struct Outcome {
-  std::string output;  // the report's place masked
-  bool exited = false;
-  int exit_code = -1;
-  int signal = 0;
-  bool pick_file_left = false;
-};
-
-// Gives every test run directories of its own and removes them at its end.
-class Hostile : public testing::Test {
+// Runs the program in directories of its own, with a printer port that names nothing.
+class Hostile : public RunDirectories {
  protected:
-  std::string Directory() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    directories_.push_back(MakeRunDirectory());
-    return directories_.back();
-  }
-
   // Runs the program in a fresh directory on the input (through a pipe, or from a file when from_file).
   Outcome Run(const std::string& input, bool from_file = false, milliseconds limit = seconds(60)) {
     LaunchOptions options;
@@ -60,18 +46,8 @@ class Hostile : public testing::Test {
       program.Send(input);
       program.CloseInput();
     }
-    bool exited = program.WaitForExit(limit);
-    return {MaskPlace(program.output()), exited, program.exit_code(), program.term_signal(),
-            FileExists(options.directory + "/lotto.tmp")};
+    return OutcomeOf(program, limit);
   }
-
-  void TearDown() override {
-    for (const std::string& directory : directories_) RemoveDirectory(directory);
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> directories_;
 };
 
 bool EndsWith(const std::string& text, const std::string& end) { return text.ends_with(end); }
@@ -136,6 +112,54 @@ std::string AnswersToEnd() {
   return answers;
 }
 
+// One byte typed as the whole answer to one question, and what the run gave.
+struct ByteRun {
+  const Question* question;
+  uint8_t byte;
+  std::string before;  // the expected output up to the question's prompt
+  std::string input;
+  Outcome outcome;
+};
+
+// The runs of every byte at the question: the answers that reach it, the byte, Enter, answers to the end.
+void AddByteRuns(const Question& question, std::vector<ByteRun>& runs) {
+  ExpectedRun expected = BuildExpectedRun(question.script, HundredthsOfDay(kNoon));
+  std::string asked = Asked(question.prompt);
+  std::string before = expected.output.substr(0, expected.output.find(asked) + asked.size());
+  std::string reach;
+  for (size_t i = 0; i < question.answer; ++i) reach += expected.answers[i] + "\r";
+  for (int byte = 0; byte < 256; ++byte) {
+    runs.push_back({&question, static_cast<uint8_t>(byte), before,
+                    reach + static_cast<char>(byte) + "\r" + AnswersToEnd(), {}});
+  }
+}
+
+// The byte shows as the key table says, and the run ends as the answer makes it end.
+void CheckByteRun(const ByteRun& run) {
+  const Outcome& outcome = run.outcome;
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.signal, 0);
+  if (!outcome.output.starts_with(run.before)) {
+    ADD_FAILURE() << "the question was not reached: " << testing::PrintToString(outcome.output);
+    return;
+  }
+  std::string after = outcome.output.substr(run.before.size());
+  if (run.byte == 3) {
+    EXPECT_EQ(after, "*Break*");
+    return;
+  }
+  bool bell = false;
+  std::string echo = EchoOf(run.byte, bell);
+  EXPECT_TRUE(after.starts_with((bell ? "\x07" : "") + echo + "\r\n")) << testing::PrintToString(after);
+  if (run.question->prints_on_yes && (run.byte == 'Y' || run.byte == 'y')) {
+    EXPECT_EQ(after, echo + "\r\n" + FatalReportBytes("Device unavailable"));
+    return;
+  }
+  EXPECT_TRUE(EndedNormally(outcome)) << testing::PrintToString(after);
+  EXPECT_FALSE(outcome.pick_file_left);
+}
+
 TEST_F(Hostile, EveryByteAtEveryQuestionGivesASensibleAnswer) {
   const PassAnswers kDeclined = {.count = "2", .sets = 2};
   const PassAnswers kPaused = {.count = "5", .sets = 5, .review = "Y", .review_shown = true};
@@ -149,59 +173,20 @@ TEST_F(Hostile, EveryByteAtEveryQuestionGivesASensibleAnswer) {
       {"six", kSixPrompt, {.passes = {kDeclined}}, 5},
       {"continue", kContinuePrompt, {.passes = {kDeclined}}, 6},
   };
-  struct ByteRun {
-    const Question* question;
-    uint8_t byte;
-    std::string before;  // the expected output up to the question's prompt
-    Outcome outcome;
-  };
   std::vector<ByteRun> runs;
-  std::vector<std::string> inputs;
-  for (const Question& question : kQuestions) {
-    ExpectedRun expected = BuildExpectedRun(question.script, HundredthsOfDay(kNoon));
-    std::string asked = Asked(question.prompt);
-    std::string before = expected.output.substr(0, expected.output.find(asked) + asked.size());
-    std::string reach;
-    for (size_t i = 0; i < question.answer; ++i) reach += expected.answers[i] + "\r";
-    for (int byte = 0; byte < 256; ++byte) {
-      runs.push_back({&question, static_cast<uint8_t>(byte), before, {}});
-      inputs.push_back(reach + static_cast<char>(byte) + "\r" + AnswersToEnd());
-    }
-  }
+  for (const Question& question : kQuestions) AddByteRuns(question, runs);
   // Runs in parallel: each run is a process of its own in a directory of its own.
   std::atomic<size_t> next = 0;
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < std::max(2u, std::min(8u, std::thread::hardware_concurrency())); ++w) {
     workers.emplace_back([&] {
-      for (size_t i = next++; i < runs.size(); i = next++) runs[i].outcome = Run(inputs[i]);
+      for (size_t i = next++; i < runs.size(); i = next++) runs[i].outcome = Run(runs[i].input);
     });
   }
   for (std::thread& worker : workers) worker.join();
-
   for (const ByteRun& run : runs) {
     SCOPED_TRACE(std::string(run.question->name) + " question, byte " + std::to_string(run.byte));
-    const Outcome& outcome = run.outcome;
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.signal, 0);
-    if (!outcome.output.starts_with(run.before)) {
-      ADD_FAILURE() << "the question was not reached: " << testing::PrintToString(outcome.output);
-      continue;
-    }
-    std::string after = outcome.output.substr(run.before.size());
-    if (run.byte == 3) {
-      EXPECT_EQ(after, "*Break*");
-      continue;
-    }
-    bool bell = false;
-    std::string echo = EchoOf(run.byte, bell);
-    EXPECT_TRUE(after.starts_with((bell ? "\x07" : "") + echo + "\r\n")) << testing::PrintToString(after);
-    if (run.question->prints_on_yes && (run.byte == 'Y' || run.byte == 'y')) {
-      EXPECT_EQ(after, echo + "\r\n" + FatalReportBytes("Device unavailable"));
-      continue;
-    }
-    EXPECT_TRUE(EndedNormally(outcome)) << testing::PrintToString(after);
-    EXPECT_FALSE(outcome.pick_file_left);
+    CheckByteRun(run);
   }
 }
 

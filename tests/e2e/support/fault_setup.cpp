@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,11 @@ void Place(int from, int target) {
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   for (int signal_number : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) sigaction(signal_number, &defaults, nullptr);
+  if (options.hangup_ignored) {
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignored, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -112,7 +118,8 @@ int OutputSource(OutputKind kind, int pipe_end) {
 
 }  // namespace
 
-ProgramProcess::ProgramProcess(const LaunchOptions& options) : terminal_(options.on_terminal) {
+ProgramProcess::ProgramProcess(const LaunchOptions& options)
+    : directory_(options.directory), terminal_(options.on_terminal) {
   signal(SIGPIPE, SIG_IGN);  // a program that has gone makes the test's writes fail, not end the test
   std::vector<std::string> environment = ChildEnvironment(options);
   std::vector<char*> envp;
@@ -255,6 +262,52 @@ bool ProgramProcess::WaitForExit(std::chrono::milliseconds timeout) {
 int ProgramProcess::exit_code() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
 
 int ProgramProcess::term_signal() const { return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
+
+Outcome OutcomeOf(ProgramProcess& program, std::chrono::milliseconds limit) {
+  bool exited = program.WaitForExit(limit);
+  struct stat status {};
+  bool pick_file_left = lstat((program.directory() + "/lotto.tmp").c_str(), &status) == 0;
+  return {MaskPlace(program.output()), exited, program.exit_code(), program.term_signal(), pick_file_left};
+}
+
+std::string RunDirectories::Directory() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  directories_.push_back(MakeRunDirectory());
+  return directories_.back();
+}
+
+std::optional<std::string> RunDirectories::MountedDirectory(unsigned long flags, const std::string& data) {
+  std::string directory = Directory();
+  if (!MountTmpfs(directory, flags, data)) return std::nullopt;
+  std::lock_guard<std::mutex> lock(mutex_);
+  mounts_.push_back(directory);
+  return directory;
+}
+
+void RunDirectories::TearDown() {
+  for (const std::string& mount : mounts_) Unmount(mount);
+  for (const std::string& directory : directories_) RemoveDirectory(directory);
+}
+
+PtyPrinter::PtyPrinter() {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+}
+
+void PtyPrinter::Disconnect() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+bool AppearsWithin(const std::string& path, std::chrono::milliseconds time) {
+  auto deadline = Clock::now() + time;
+  struct stat status {};
+  while (lstat(path.c_str(), &status) != 0) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 std::string MakeRunDirectory() {
   char name[] = "/tmp/numora-faults-XXXXXX";

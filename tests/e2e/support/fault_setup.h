@@ -5,7 +5,10 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +49,7 @@ struct LaunchOptions {
   // Standard input, output and error on a fresh pseudo-terminal (its controlling terminal); the test holds
   // the master side: Send types, output() collects the terminal bytes, CloseTerminal hangs it up.
   bool on_terminal = false;
+  bool hangup_ignored = false;  // started with SIGHUP ignored, as nohup starts a program
 };
 
 // One run of the program. Safe to use from several threads at once: the child runs nothing but system calls
@@ -60,6 +64,7 @@ class ProgramProcess {
 
   bool Started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
+  const std::string& directory() const { return directory_; }
 
   // Writes the bytes as standard input (or typed keys on the terminal) while collecting output; false when
   // the program stopped reading before all were taken.
@@ -86,6 +91,7 @@ class ProgramProcess {
   bool Collect(std::chrono::milliseconds wait);
   void Reap(bool block);
 
+  std::string directory_;
   pid_t pid_ = -1;
   int input_fd_ = -1;   // the pipe's writing end, or the terminal's master
   int output_fd_ = -1;  // the pipe's reading end, or the terminal's master
@@ -96,6 +102,53 @@ class ProgramProcess {
   rusage usage_{};
   std::string output_;
 };
+
+// What a finished run gave.
+struct Outcome {
+  std::string output;  // standard output, the report's place masked
+  bool exited = false;
+  int exit_code = -1;
+  int signal = 0;
+  bool pick_file_left = false;  // lotto.tmp is in the program's directory after the end
+};
+
+// Waits up to limit for the end of the program and gives what it wrote and how it ended.
+Outcome OutcomeOf(ProgramProcess& program, std::chrono::milliseconds limit);
+
+// Gives a test run directories of its own, and mounts on them, all removed at its end.
+class RunDirectories : public testing::Test {
+ protected:
+  // A fresh empty directory; safe to call from several threads.
+  std::string Directory();
+  // A tmpfs mounted (flags, data) on a fresh directory, or none where mounting is not permitted.
+  std::optional<std::string> MountedDirectory(unsigned long flags, const std::string& data);
+  void TearDown() override;
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> directories_;
+  std::vector<std::string> mounts_;
+};
+
+// A pseudo-terminal standing in for a serial printer; closing its master side takes the line away.
+class PtyPrinter {
+ public:
+  PtyPrinter();
+  ~PtyPrinter() { Disconnect(); }
+  PtyPrinter(const PtyPrinter&) = delete;
+  PtyPrinter& operator=(const PtyPrinter&) = delete;
+  // Closes the master side: the printer's line hangs up.
+  void Disconnect();
+  // The slave's path, empty when no pseudo-terminal could be had.
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+// Waits up to time until something exists under path.
+bool AppearsWithin(const std::string& path, std::chrono::milliseconds time);
 
 // A fresh empty directory under /tmp; removed (with what is in it) by RemoveDirectory.
 std::string MakeRunDirectory();
