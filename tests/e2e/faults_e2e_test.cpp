@@ -402,8 +402,7 @@ TEST_F(Faults, StandardStreamsThatCannotBeUsedEndTheProgram) {
 }
 
 // Another program sharing the input pipe may leave it non-blocking: an empty pipe is then no end of the input.
-// The key source ends the answers on EAGAIN; kept disabled until it waits for the pipe instead.
-TEST_F(Faults, DISABLED_StandardInputLeftNonBlockingIsWaitedFor) {
+TEST_F(Faults, StandardInputLeftNonBlockingIsWaitedFor) {
   std::string directory = Directory();
   LaunchOptions options = Options(directory);
   options.input_non_blocking = true;
