@@ -2,6 +2,8 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -72,11 +74,39 @@ bool Exchange(int in, int out, const std::string& input, int timeout_seconds, st
   return ended;
 }
 
+// Removes one entry of a directory being cleared; one that cannot be removed is left, the walk goes on.
+int RemoveEntry(const char* entry, const struct stat*, int, FTW*) {
+  if (remove(entry) != 0) return 0;
+  return 0;
+}
+
+// Removes every directory the runs made when the tests are over.
+class TemporaryDirectories : public ::testing::Environment {
+ public:
+  void Add(const std::string& path) { made_.push_back(path); }
+  void TearDown() override {
+    for (const std::string& path : made_) {
+      nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+  }
+
+ private:
+  std::vector<std::string> made_;
+};
+
+TemporaryDirectories& MadeDirectories() {
+  static TemporaryDirectories* directories =
+      static_cast<TemporaryDirectories*>(::testing::AddGlobalTestEnvironment(new TemporaryDirectories));
+  return *directories;
+}
+
 }  // namespace
 
 std::string MakeTemporaryDirectory() {
   char name[] = "/tmp/numora-e2e-XXXXXX";
-  return mkdtemp(name);
+  std::string made = mkdtemp(name);
+  MadeDirectories().Add(made);
+  return made;
 }
 
 std::string ReadFile(const std::string& path) {
