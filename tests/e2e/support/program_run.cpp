@@ -76,7 +76,7 @@ bool Exchange(int in, int out, const std::string& input, int timeout_seconds, st
 
 // Removes one entry of a directory being cleared; one that cannot be removed is left, the walk goes on.
 int RemoveEntry(const char* entry, const struct stat*, int, FTW*) {
-  if (remove(entry) != 0) return 0;
+  remove(entry);
   return 0;
 }
 
