@@ -73,6 +73,7 @@ struct Token {
   std::string bytes;
   Expect expect = Expect::kExactly;
   Key key{};
+  bool pause_after = false;  // a lone Esc: nothing follows within the Esc time
 };
 
 constexpr Key Named(KeyName name) { return Key{name, 0}; }
@@ -144,10 +145,20 @@ Token LongControlSequence(FuzzInput& input) {
   return token;
 }
 
+// An Esc right before Ctrl-C or before Alt with a letter: the Esc is a key of its own at once.
+void EscBeforeKey(FuzzInput& input, std::vector<Token>& tokens) {
+  tokens.push_back(Token{"\x1b", Expect::kExactly, CharacterKey(27)});
+  if (input.Bit()) {
+    tokens.push_back(Token{"\x03", Expect::kExactly, CharacterKey(3)});
+  } else {
+    tokens.push_back(Token{"\x1b" "x", Expect::kExactly, Key{KeyName::kAltLetter, 'x'}});
+  }
+}
+
 // The next tokens of a typing session.
 void NextTokens(FuzzInput& input, bool utf8, std::vector<Token>& tokens) {
   uint8_t choice = input.Byte();
-  switch (choice % 8) {
+  switch (choice % 10) {
     case 0:
       tokens.push_back(kKnownKeys[input.Byte() % std::size(kKnownKeys)]);
       break;
@@ -163,13 +174,16 @@ void NextTokens(FuzzInput& input, bool utf8, std::vector<Token>& tokens) {
       }
       break;
     case 3:
-      tokens.push_back(Token{"\x1b", Expect::kExactly, CharacterKey(27)});  // the pause after it is kept
+      tokens.push_back(Token{"\x1b", Expect::kExactly, CharacterKey(27), true});
       break;
     case 4:
       BrokenControlSequence(input, tokens);
       break;
     case 5:
       tokens.push_back(LongControlSequence(input));
+      break;
+    case 6:
+      EscBeforeKey(input, tokens);
       break;
     default: {
       uint8_t c = static_cast<uint8_t>(' ' + choice % 95);
@@ -245,7 +259,7 @@ void TypeToken(FuzzInput& input, const Token& token, Typing& typing) {
     typing.pending.push_back(token.bytes[i]);
   }
   int64_t pause = kPauses[input.Byte() % std::size(kPauses)];
-  if (token.bytes == "\x1b") pause = std::max(pause, KeyDecoder::kEscTimeoutMs);
+  if (token.pause_after) pause = std::max(pause, KeyDecoder::kEscTimeoutMs);
   if (pause > 0) typing.Pause(pause);
 }
 
