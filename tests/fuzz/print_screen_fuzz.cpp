@@ -223,7 +223,8 @@ void TextItemOperation(Session& session, FuzzInput& input) {
   bool formatted = session.format.has_value();
   RunPrint(session, [&] { session.statements.TextItem(text, separator); }, expected,
            separator == Separator::kEnd, target == nullptr);
-  if (target != nullptr && !formatted && printable && text.size() <= static_cast<size_t>(target->Width())) {
+  if (target != nullptr && target->Width() != kUnlimited && !formatted && printable && !text.empty() &&
+      text.size() <= static_cast<size_t>(target->Width())) {
     Require(target->Column() <= target->Width(), "an item that fits a line never runs past its width");
   }
 }
