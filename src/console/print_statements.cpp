@@ -114,12 +114,8 @@ void PrintStatements::TextItem(std::string_view text, Separator separator, Sourc
   Finish(separator);
 }
 
-// One 16-bit integer item: its IntegerText, or under a format its digits in the pending field.
-void PrintStatements::IntegerItem(int16_t value, Separator separator, SourceLocation where) {
-  IntegerItem(static_cast<int32_t>(value), separator, where);
-}
-
-// One 32-bit integer item, shown as a 16-bit one is.
+// One integer item (a 16-bit value, or a 32-bit count shown the same way): its IntegerText, or under a
+// format its digits in the pending field.
 void PrintStatements::IntegerItem(int32_t value, Separator separator, SourceLocation where) {
   NoteCallSite(where);
   if (format_.has_value()) {

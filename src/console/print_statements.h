@@ -27,9 +27,6 @@ class PrintStatements {
   void PrintWithFormat(const Text& format, SourceLocation where = SourceLocation::current());
   void TextItem(std::string_view text, Separator separator,
                 SourceLocation where = SourceLocation::current());
-  void IntegerItem(int16_t value, Separator separator,
-                   SourceLocation where = SourceLocation::current());
-  // The same item for a 32-bit count (the DrawTally's counts do not wrap).
   void IntegerItem(int32_t value, Separator separator,
                    SourceLocation where = SourceLocation::current());
   void RealItem(float value, Separator separator, SourceLocation where = SourceLocation::current());

@@ -98,6 +98,11 @@ void FileWriter::Close() {
 
 // Puts the characters into the buffer as far as it has room, flushing it whenever it is full.
 void FileWriter::PutText(std::string_view text) {
+  if (text.size() <= buffer_.size() - held_) {
+    std::memcpy(buffer_.data() + held_, text.data(), text.size());
+    held_ += text.size();
+    return;
+  }
   while (!text.empty()) {
     if (held_ == buffer_.size()) FlushFullBuffer();
     size_t room = std::min(text.size(), buffer_.size() - held_);
