@@ -1,9 +1,10 @@
 // Fuzz target of print statements on the screen model: a byte stream chooses the screen's size and
 // whether standard output is the console, then a run of operations (text and number items with any
 // control codes, moves to a column, formatted statements, bands valid and invalid, clears, the
-// editor's echo and cursor placement, modes and colours). Checked after each: the cursor and the band
-// stay valid, only the errors an operation may raise come, print output never leaves the band it
-// started in, and redirected screen output is exactly the bytes the print rules give.
+// editor's echo and cursor placement, modes and colours, the report's console writes). Checked after
+// each: the cursor and the band stay valid, only the errors an operation may raise come, print output
+// never leaves the band it started in, and redirected screen output is exactly the bytes the print
+// rules give.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -433,7 +434,8 @@ void EditorOperation(Session& session, FuzzInput& input) {
   }
 }
 
-// Codes put straight to the screen, as prompts are; a line end; the bell.
+// Codes put straight to the screen, as prompts are; a line end; the error report's console writes;
+// the bell.
 void ScreenOutputOperation(Session& session, FuzzInput& input) {
   uint8_t choice = input.Byte();
   Expected expected;
@@ -447,6 +449,9 @@ void ScreenOutputOperation(Session& session, FuzzInput& input) {
       Require(InBand(session.screen.cursor().row, before.viewport), "a line end stays in the band");
       Require(RowsOutsideKept(before, session.screen), "a line end scrolls the band only");
     }
+  } else if (choice % 4 == 3 && session.console) {
+    // The error report's bytes, written as the console writes them (redirected they pass unchanged).
+    session.screen.ConsoleWrite(input.Bytes(input.Byte() % 128));
   } else {
     size_t written = session.out.written.size();
     session.screen.Bell();
