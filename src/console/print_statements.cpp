@@ -171,7 +171,7 @@ void PrintStatements::PutItem(std::string_view characters) {
     const int column = target.Column();
     if (column != 0 && !ItemFits(characters.size(), width, column)) target.PutLineEnd();
   }
-  target.PutText(characters);
+  if (!characters.empty()) target.PutText(characters);
 }
 
 // Fills the pending FormattedNumberField with a number, then puts the literals up to the next field.
