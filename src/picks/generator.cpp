@@ -3,6 +3,8 @@
 #include "picks/generator.h"
 
 #include <array>
+#include <cstring>
+#include <string_view>
 
 #include "console/print_statements.h"
 #include "devices/channels.h"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr int16_t kPickChannel = 1;
 constexpr int16_t kPrinterChannel = 2;
+
+constexpr int16_t kHighestNumber = 54;
 
 using QuickPickSet = std::array<int16_t, 6>;
 
@@ -32,12 +36,32 @@ QuickPickSet DrawSet(RandomGenerator& random, DrawTally& draw_tally) {
   return set;
 }
 
-// The set line: the label, then each number as an integer item.
-void PrintSetLine(PrintStatements& print, const QuickPickSet& set) {
-  print.TextItem(kSetLineLabel, Separator::kJoin);
-  for (size_t i = 0; i + 1 < set.size(); ++i) print.IntegerItem(set[i], Separator::kJoin);
-  print.IntegerItem(set.back(), Separator::kEnd);
-}
+// The set line: the label, then each number in the integer text form of a print statement. It is made
+// once and printed as one item: it is far shorter than a printer line, so each number lands where an
+// item of its own would. The integer texts of the 54 numbers are made once per call.
+class SetLine {
+ public:
+  SetLine() {
+    for (int16_t number = 1; number <= kHighestNumber; ++number) number_texts_[number] = IntegerText(number);
+  }
+
+  std::string_view Make(const QuickPickSet& set) {
+    length_ = 0;
+    Append(kSetLineLabel);
+    for (int16_t number : set) Append(number_texts_[number]);
+    return std::string_view(chars_.data(), length_);
+  }
+
+ private:
+  void Append(std::string_view text) {
+    std::memcpy(chars_.data() + length_, text.data(), text.size());
+    length_ += text.size();
+  }
+
+  std::array<Text, kHighestNumber + 1> number_texts_;
+  std::array<char, 64> chars_{};  // the label (20) and six numbers of at most 4 characters
+  size_t length_ = 0;
+};
 
 }  // namespace
 
@@ -47,18 +71,19 @@ void Generate(Services& services, float sets_wanted, const Text& printer_answer,
   const float limit = sets_wanted;
   const bool to_printer = UpperCase(printer_answer) == "Y";
   // The set counter is held exactly so that every whole number up to the limit is used once.
+  SetLine set_line_maker;
   for (double k = 1; k <= limit; k += 1) {
     services.random.ReseedFromClock();
-    QuickPickSet set = DrawSet(services.random, draw_tally);
+    const std::string_view set_line = set_line_maker.Make(DrawSet(services.random, draw_tally));
     print.PrintToChannel(kPickChannel);
     print.TextItem("", Separator::kEnd);
     print.PrintToChannel(kPickChannel);
-    PrintSetLine(print, set);
+    print.TextItem(set_line, Separator::kEnd);
     if (to_printer) {
       channels.CloseChannels({kPrinterChannel});
       channels.OpenChannel(kPrinterName, kPrinterChannel, OpenMode::kOutput);
       print.PrintToChannel(kPrinterChannel);
-      PrintSetLine(print, set);
+      print.TextItem(set_line, Separator::kEnd);
     }
   }
   channels.CloseChannels({kPickChannel});
