@@ -3,9 +3,21 @@
 
 #include <ctime>
 
+namespace {
+constexpr long kHundredthNs = 10000000;
+}  // namespace
+
+SystemClock::SystemClock() {
+  timespec resolution{};
+  if (clock_getres(CLOCK_REALTIME_COARSE, &resolution) == 0 && resolution.tv_sec == 0 &&
+      resolution.tv_nsec <= kHundredthNs) {
+    clock_id_ = CLOCK_REALTIME_COARSE;
+  }
+}
+
 LocalTime SystemClock::Now() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(clock_id_, &now);
   if (now.tv_sec != last_second_) {
     tm local{};
     localtime_r(&now.tv_sec, &local);
@@ -15,7 +27,7 @@ LocalTime SystemClock::Now() {
     last_second_ = now.tv_sec;
   }
   LocalTime time = last_local_;
-  time.hundredths = static_cast<int>(now.tv_nsec / 10000000);
+  time.hundredths = static_cast<int>(now.tv_nsec / kHundredthNs);
   return time;
 }
 
