@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,20 +97,27 @@ int main(int argc, char** argv) {
   std::string pick_file = dir + "/lotto.tmp";
 
   // The input ends at the review question: the run stops there with the pick file left in place.
-  Clock::time_point start = Clock::now();
-  long peak_kib = RunProgram(binary, dir, "N\n" + std::to_string(sets) + "\nN\n");
-  double program_seconds = SecondsSince(start);
-  struct stat info {};
-  if (stat(pick_file.c_str(), &info) != 0) {
-    std::fprintf(stderr, "no pick file was left in %s\n", dir.c_str());
-    return 1;
-  }
-  long bytes = info.st_size;
-
+  // Each side runs kRounds times, in turn, and the fastest run of each counts.
+  constexpr int kRounds = 5;
   std::string plain_file = dir + "/plain.tmp";
-  start = Clock::now();
-  PlainWrites(plain_file, bytes);
-  double plain_seconds = SecondsSince(start);
+  double program_seconds = 1e9;
+  double plain_seconds = 1e9;
+  long peak_kib = 0;
+  long bytes = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    Clock::time_point start = Clock::now();
+    peak_kib = std::max(peak_kib, RunProgram(binary, dir, "N\n" + std::to_string(sets) + "\nN\n"));
+    program_seconds = std::min(program_seconds, SecondsSince(start));
+    struct stat info {};
+    if (stat(pick_file.c_str(), &info) != 0) {
+      std::fprintf(stderr, "no pick file was left in %s\n", dir.c_str());
+      return 1;
+    }
+    bytes = info.st_size;
+    start = Clock::now();
+    PlainWrites(plain_file, bytes);
+    plain_seconds = std::min(plain_seconds, SecondsSince(start));
+  }
 
   double first_prompt = FirstPromptSeconds(binary, dir);
   unlink(pick_file.c_str());
@@ -117,8 +125,8 @@ int main(int argc, char** argv) {
   rmdir(dir.c_str());
 
   std::printf("sets                      %ld (%ld bytes in the pick file)\n", sets, bytes);
-  std::printf("program, whole run        %.3f s\n", program_seconds);
-  std::printf("plain 512-byte writes     %.3f s\n", plain_seconds);
+  std::printf("program, whole run        %.3f s (fastest of %d)\n", program_seconds, kRounds);
+  std::printf("plain 512-byte writes     %.3f s (fastest of %d)\n", plain_seconds, kRounds);
   std::printf("ratio                     %.2f (target: at most 2)\n", program_seconds / plain_seconds);
   std::printf("peak memory               %.2f MB (target: under 4 MB)\n", peak_kib / 1024.0);
   std::printf("first prompt after start  %.2f ms (target: under 10 ms)\n", first_prompt * 1000);
