@@ -106,11 +106,8 @@ TEST_F(Faults, DiskFullWhileThePickFileIsWrittenKeepsWhatWasFlushed) {
     SCOPED_TRACE(c.name);
     std::string directory;
     if (c.tmpfs_options != nullptr) {
-      std::optional<std::string> mounted = MountedDirectory(0, c.tmpfs_options);
-      if (!mounted) {
-        std::cout << "[ SKIPPED  ] " << c.name << ": mounting a tmpfs is not permitted here\n";
-        continue;
-      }
+      std::optional<std::string> mounted = MountedOrSkipped(c.name, c.tmpfs_options);
+      if (!mounted) continue;
       directory = *mounted;
     } else {
       directory = Directory();
@@ -143,11 +140,8 @@ TEST_F(Faults, DirectoryThatCannotBeWrittenReportsTheOpensError) {
     SCOPED_TRACE(c.name);
     std::string directory;
     if (c.read_only_mount) {
-      std::optional<std::string> mounted = MountedDirectory(0, "size=64k");
-      if (!mounted) {
-        std::cout << "[ SKIPPED  ] " << c.name << ": mounting a tmpfs is not permitted here\n";
-        continue;
-      }
+      std::optional<std::string> mounted = MountedOrSkipped(c.name, "size=64k");
+      if (!mounted) continue;
       directory = *mounted;
       if (c.old_pick_file) std::ofstream(directory + "/lotto.tmp", std::ios::binary) << old_contents;
       ASSERT_TRUE(RemountReadOnly(directory));
@@ -274,11 +268,8 @@ TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
     SCOPED_TRACE(c.name);
     std::string directory;
     if (c.own_mount) {
-      std::optional<std::string> mounted = MountedDirectory(0, "size=64k");
-      if (!mounted) {
-        std::cout << "[ SKIPPED  ] " << c.name << ": mounting a tmpfs is not permitted here\n";
-        continue;
-      }
+      std::optional<std::string> mounted = MountedOrSkipped(c.name, "size=64k");
+      if (!mounted) continue;
       directory = *mounted;
     } else {
       directory = Directory();

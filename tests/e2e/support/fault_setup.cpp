@@ -276,6 +276,12 @@ std::string RunDirectories::Directory() {
   return directories_.back();
 }
 
+std::optional<std::string> RunDirectories::MountedOrSkipped(const char* case_name, const std::string& data) {
+  std::optional<std::string> mounted = MountedDirectory(0, data);
+  if (!mounted) std::cout << "[ SKIPPED  ] " << case_name << ": mounting a tmpfs is not permitted here\n";
+  return mounted;
+}
+
 std::optional<std::string> RunDirectories::MountedDirectory(unsigned long flags, const std::string& data) {
   std::string directory = Directory();
   if (!MountTmpfs(directory, flags, data)) return std::nullopt;

@@ -122,6 +122,9 @@ class RunDirectories : public testing::Test {
   std::string Directory();
   // A tmpfs mounted (flags, data) on a fresh directory, or none where mounting is not permitted.
   std::optional<std::string> MountedDirectory(unsigned long flags, const std::string& data);
+  // A fresh tmpfs for a test case, or none, with the case reported as skipped, where mounting is not
+  // permitted.
+  std::optional<std::string> MountedOrSkipped(const char* case_name, const std::string& data);
   void TearDown() override;
 
  private:
