@@ -13,7 +13,6 @@ class FileStandardOutput : public StandardOutput {
   explicit FileStandardOutput(int fd) : fd_(fd) {}
   void Write(std::string_view bytes) override;
   void Flush() override;
-  bool lost() const { return lost_; }
 
  private:
   int fd_;
