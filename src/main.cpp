@@ -25,9 +25,9 @@
 
 namespace {
 
-// Runs the driver; a failure of the dialogue ends through the ending path. Gives the report that the
-// user has not yet seen, if any.
-std::string RunToEnd(Services& services, EndingServices& ending) {
+// Runs the driver; a failure of the dialogue ends through the ending path. Gives what is left to show
+// once the terminal is given back.
+EndingOutcome RunToEnd(Services& services, EndingServices& ending) {
   try {
     try {
       RunProgram(services);
@@ -58,6 +58,7 @@ bool OpenConsoleOrReport(const TerminalFds& fds, ConsoleSession& session, FileSt
   } catch (const RunTimeError& error) {
     RestoreConsole();
     out.Write(FatalReport(error));
+    WriteAll(STDERR_FILENO, DiagnosticLines(error.cause()));
     return false;
   }
 }
@@ -102,14 +103,18 @@ int main() {
   Services services{screen, print, input, channels, random};
   EndingServices ending{screen, channels, print, keys, fds.stdin_is_console, fds.stdout_is_console};
 
-  std::string unseen_report = RunToEnd(services, ending);
+  EndingOutcome outcome = RunToEnd(services, ending);
   RestoreConsole();
   // A report shown only inside the program's own screen went with it: it is written again below the
   // terminal's own lines, so that it is not lost.
+  std::string& unseen_report = outcome.unseen_report;
   if (fds.stdout_is_console && !unseen_report.empty()) {
     if (!unseen_report.ends_with("\r\n")) unseen_report += "\r\n";
     out.Write(unseen_report);
   }
   FlushAtEnd(out);
+  // The causes on this machine go to standard error, below everything else; a standard error that
+  // cannot be written changes nothing.
+  WriteAll(STDERR_FILENO, DiagnosticLines(outcome.causes));
   return 0;
 }

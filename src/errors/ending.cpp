@@ -55,18 +55,44 @@ std::string FatalReport(const RunTimeError& error) {
   return report;
 }
 
-void CloseEverything(Channels& channels) {
+// Adds cause as a line of causes, when there is one.
+void AddCause(std::string& causes, const std::string& cause) {
+  if (cause.empty()) return;
+  causes += cause;
+  causes += '\n';
+}
+
+void CloseEverything(Channels& channels, std::string& causes) {
   // Each failing close has released its channel before raising, so every round makes progress.
   for (int round = 0; round < 512; ++round) {
     try {
       channels.CloseChannels({});
       return;
-    } catch (const RunTimeError&) {
+    } catch (const RunTimeError& error) {
+      AddCause(causes, error.cause());
     }
   }
 }
 
-std::string EndAfterFailure(EndingServices& services, const RunTimeError& error) {
+std::string DiagnosticLines(std::string_view causes) {
+  std::string lines;
+  while (!causes.empty()) {
+    size_t end = causes.find('\n');
+    std::string_view line = causes.substr(0, end);
+    if (!line.empty()) {
+      lines += "numora: ";
+      lines += line;
+      lines += '\n';
+    }
+    if (end == std::string_view::npos) break;
+    causes.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+EndingOutcome EndAfterFailure(EndingServices& services, const RunTimeError& error) {
+  EndingOutcome outcome;
+  AddCause(outcome.causes, error.cause());
   services.print.Abandon();
   std::string reported;
   if (error.IsBreak()) {
@@ -76,10 +102,11 @@ std::string EndAfterFailure(EndingServices& services, const RunTimeError& error)
     reported = FatalReport(error);
   }
   WriteReportText(services.screen, reported);
-  CloseEverything(services.channels);
+  CloseEverything(services.channels, outcome.causes);
   if (services.stdin_is_console && services.stdout_is_console) {
     WaitForKey(services);
-    reported.clear();
+  } else {
+    outcome.unseen_report = std::move(reported);
   }
-  return reported;
+  return outcome;
 }

@@ -2,6 +2,7 @@
 #include "errors/run_time_error.h"
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -31,3 +32,7 @@ CallSite LastCallSite() { return CallSite{SegmentOf(last_call_file), static_cast
 void RaiseError(ErrorKey key) { throw RunTimeError(key, LastCallSite()); }
 
 void RaiseError(ErrorNumber number) { RaiseError(ErrorKey{kErrorGroup, number}); }
+
+void RaiseError(ErrorNumber number, std::string cause) {
+  throw RunTimeError(ErrorKey{kErrorGroup, number}, LastCallSite(), std::move(cause));
+}

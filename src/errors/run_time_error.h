@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
+#include <utility>
 
 // A message table key: a group and a number within it.
 struct ErrorKey {
@@ -78,23 +80,30 @@ struct CallSite {
   bool operator==(const CallSite&) const = default;
 };
 
-// The one error type: carries the key and the place of the failing call.
+// The one error type: carries the key and the place of the failing call, and, where the failure has
+// a cause on this machine that the report cannot name, that cause in plain words (one or more lines,
+// without the "numora: " in front and without line ends at the end), for standard error.
 class RunTimeError : public std::exception {
  public:
-  RunTimeError(ErrorKey key, CallSite place) : key_(key), place_(place) {}
+  RunTimeError(ErrorKey key, CallSite place, std::string cause = {})
+      : key_(key), place_(place), cause_(std::move(cause)) {}
   ErrorKey key() const { return key_; }
   CallSite place() const { return place_; }
+  const std::string& cause() const { return cause_; }
   bool IsBreak() const { return key_ == kBreakPiece; }
   const char* what() const noexcept override { return "run-time error"; }
 
  private:
   ErrorKey key_;
   CallSite place_;
+  std::string cause_;
 };
 
 // Raises the error of the given key (or error number, group 10) at the last noted call site.
 [[noreturn]] void RaiseError(ErrorKey key);
 [[noreturn]] void RaiseError(ErrorNumber number);
+// The same, with the cause in plain words that standard error shows after the terminal is given back.
+[[noreturn]] void RaiseError(ErrorNumber number, std::string cause);
 
 // Notes the call site of an operation that the quick-pick logic calls; a later RaiseError reports it.
 // Every operation the quick-pick stages call takes `SourceLocation where = SourceLocation::current()`
