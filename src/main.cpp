@@ -86,7 +86,8 @@ int main() {
   if (fds.keyboard >= 0) {
     terminal_keys = std::make_unique<TerminalKeys>(fds.keyboard, fds.display, session.render.utf8);
   }
-  KeySource& keys = terminal_keys ? static_cast<KeySource&>(*terminal_keys) : byte_keys;
+  KeySource& typed_keys = terminal_keys ? static_cast<KeySource&>(*terminal_keys) : byte_keys;
+  WatchedKeys keys(typed_keys, terminal_keys ? fds.keyboard : -1);  // the waits on a printer watch them
 
   Screen screen(session.geometry, fds.stdout_is_console, out, display);
   if (terminal_keys && terminal_display) {
@@ -95,7 +96,7 @@ int main() {
       terminal_display->Show(screen);
     });
   }
-  PrinterPorts printer;
+  PrinterPorts printer(keys);
   Channels channels(printer);
   PrintStatements print(screen, channels);
   LineInput input(screen, keys, out, fds.stdin_is_console, fds.stdout_is_console);

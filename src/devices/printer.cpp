@@ -2,7 +2,10 @@
 // of a print statement on the raw and the translating route, the shared PrinterColumn, and the failures.
 #include "devices/printer.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 
 #include "devices/channels.h"
 #include "errors/device_failure.h"
@@ -18,7 +21,7 @@ constexpr int kPortCount = 3;
 constexpr int kStartWidth = 80;
 constexpr int kNoWidthLimit = 255;
 
-// The device condition of a printer's failed write.
+// The device condition of a printer's failed write or close.
 DeviceCondition ConditionOf(PrinterCondition condition) {
   switch (condition) {
     case PrinterCondition::kOutOfPaper: return DeviceCondition::kOutOfPaper;
@@ -26,10 +29,21 @@ DeviceCondition ConditionOf(PrinterCondition condition) {
     case PrinterCondition::kWriteFault: return DeviceCondition::kWriteFault;
     case PrinterCondition::kNoUnit: return DeviceCondition::kNoUnit;
     case PrinterCondition::kWritten:
-    case PrinterCondition::kOtherFailure: break;
+    case PrinterCondition::kOtherFailure:
+    case PrinterCondition::kBreak: break;
   }
   return DeviceCondition::kOther;
 }
+
+// Raises what a failed write or close of a printer means: the break, or the error of its condition
+// with the cause the device told.
+[[noreturn]] void RaisePrinterFailure(PrinterCondition condition, std::string cause) {
+  if (condition == PrinterCondition::kBreak) RaiseError(kBreakPiece);
+  RaiseError(DeviceFailureError(ConditionOf(condition), DeviceKind::kCharacterDevice), std::move(cause));
+}
+
+// True for the keys that break the program: Ctrl-C and Ctrl-Break.
+bool IsBreakKey(const Key& key) { return key == CharacterKey(3) || key.name == KeyName::kBreak; }
 
 }  // namespace
 
@@ -43,11 +57,17 @@ class PrinterPort {
   void Open() {
     if (device_) return;
     device_ = platform_.OpenPort(number_);
-    if (!device_) RaiseError(kDeviceUnavailable);
+    if (!device_) RaiseError(kDeviceUnavailable, platform_.OpenFailureCause());
   }
 
-  // Releases the descriptor; the next byte opens the port again.
-  void Release() { device_.reset(); }
+  // Releases the descriptor, which ends a spooler's job; the next byte opens the port again. A job that
+  // was not taken is raised once the port is released.
+  void Release() {
+    if (!device_) return;
+    std::unique_ptr<PrinterDevice> device = std::move(device_);
+    PrinterCondition condition = device->Close();
+    if (condition != PrinterCondition::kWritten) RaisePrinterFailure(condition, device->FailureCause());
+  }
 
   // Sends a byte as it is and moves the column for it (the RawOption route).
   void RawSend(uint8_t byte) {
@@ -68,12 +88,15 @@ class PrinterPort {
   int width() const { return width_; }
 
  private:
-  // One platform write of one byte; a failure becomes the error of its condition.
+  // One platform write of one byte; a failure becomes the error of its condition. The port is given
+  // up first, so that the close of everything after it waits for nothing more on this port.
   void Send(uint8_t byte) {
     Open();
     PrinterCondition condition = device_->WriteByte(byte);
     if (condition != PrinterCondition::kWritten) {
-      ClassifyDeviceFailure(ConditionOf(condition), DeviceKind::kCharacterDevice);
+      std::string cause = device_->FailureCause();
+      device_.reset();
+      RaisePrinterFailure(condition, std::move(cause));
     }
   }
 
@@ -148,6 +171,31 @@ struct PrinterPorts::State {
   PrinterTargetRecord target;
 };
 
+bool WatchedKeys::KeyWaiting() { return !ahead_.empty() || keys_.KeyWaiting(); }
+
+Key WatchedKeys::ReadKey() {
+  if (ahead_.empty()) return keys_.ReadKey();
+  Key key = ahead_.front();
+  ahead_.pop_front();
+  return key;
+}
+
+void WatchedKeys::DiscardTypeAhead() {
+  ahead_.clear();
+  ended_ = false;
+  keys_.DiscardTypeAhead();
+}
+
+bool WatchedKeys::BreakTyped() {
+  if (keyboard_fd_ < 0) return false;
+  while (!ended_ && keys_.KeyWaiting()) {
+    Key key = keys_.ReadKey();
+    ended_ = key.name == KeyName::kEndOfInput;
+    ahead_.push_back(key);
+  }
+  return std::any_of(ahead_.begin(), ahead_.end(), IsBreakKey);
+}
+
 PrinterChannel::PrinterChannel(PrinterPort& port, bool raw_option)
     : port_(port), raw_option_(raw_option), width_(port.width()) {}
 
@@ -183,6 +231,12 @@ bool ReadRawOption(std::string_view option_text) {
 
 PrinterPorts::PrinterPorts() {
   auto platform = std::make_unique<LinuxPrinterPlatform>();
+  state_ = std::make_unique<State>(*platform);
+  state_->own_platform = std::move(platform);
+}
+
+PrinterPorts::PrinterPorts(BreakWatch& watch) {
+  auto platform = std::make_unique<LinuxPrinterPlatform>(PrinterWaits{kPrinterBusyLimit, &watch});
   state_ = std::make_unique<State>(*platform);
   state_->own_platform = std::move(platform);
 }

@@ -1,12 +1,16 @@
 // The printer ports LPT1 to LPT3: printer Channels, the PrinterTarget of the printer statement, the
-// shared PrinterColumn, and one platform descriptor per port kept until everything is closed.
+// shared PrinterColumn, one platform descriptor per port kept until everything is closed, and the
+// keyboard as the waits on a printer watch it for the break.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 
+#include "console/console_io.h"
 #include "console/print_target.h"
+#include "platform/printer_port.h"
 
 enum class OpenMode : uint8_t;
 class PrinterPlatform;
@@ -31,10 +35,32 @@ class PrinterChannel : public PrintTarget {
   int width_;
 };
 
+// The keys as line input and the ending take them, looked at by every wait on a printer: keys typed
+// during such a wait are kept in order for line input, and a break among them ends the wait at once.
+class WatchedKeys : public KeySource, public BreakWatch {
+ public:
+  // keyboard_fd: the terminal the keys are typed on; -1 when they are not typed (redirected input),
+  // and then no wait looks at them.
+  WatchedKeys(KeySource& keys, int keyboard_fd) : keys_(keys), keyboard_fd_(keyboard_fd) {}
+  bool KeyWaiting() override;
+  Key ReadKey() override;
+  void DiscardTypeAhead() override;
+  int KeyboardFd() override { return ended_ ? -1 : keyboard_fd_; }
+  bool BreakTyped() override;
+
+ private:
+  KeySource& keys_;
+  int keyboard_fd_;
+  std::deque<Key> ahead_;  // keys taken by a wait on the printer, not yet read
+  bool ended_ = false;     // the end of input is among them
+};
+
 class PrinterPorts {
  public:
-  // The ports of the machine (NUMORA_LPTn, by default /dev/lp0 to /dev/lp2).
+  // The ports of the machine (NUMORA_LPTn, by default /dev/lp0 to /dev/lp2, LPT1 else the print queue).
   PrinterPorts();
+  // The same, their waits watching the keyboard for the break.
+  explicit PrinterPorts(BreakWatch& watch);
   // Ports reached through the given platform, which must outlive them.
   explicit PrinterPorts(PrinterPlatform& platform);
   ~PrinterPorts();
@@ -46,7 +72,9 @@ class PrinterPorts {
   std::unique_ptr<PrinterChannel> OpenChannel(int port, std::string_view option_text, OpenMode mode);
   // The PrinterTarget of LPT1; its first byte opens the port.
   PrintTarget& Target();
-  // Closes the PrinterTarget and releases every port descriptor (the close of everything).
+  // Closes the PrinterTarget and releases every port descriptor (the close of everything); a spooler's
+  // job ends there, and a job that was not taken is raised (57, or 24 after no progress for the busy
+  // limit), each port released before its failure is raised.
   void CloseEverything();
 
  private:
