@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "devices/channels.h"
@@ -22,6 +23,8 @@ struct FakePort {
   int opens = 0;
   int closes = 0;
   std::deque<PrinterCondition> conditions;  // given to the next writes, before they succeed again
+  PrinterCondition close_condition = PrinterCondition::kWritten;  // what the close of the port tells
+  std::string cause;                                               // the cause of any failure
 };
 
 // Printer ports that, like the Linux printer drivers, refuse a second open while one is open.
@@ -29,10 +32,12 @@ class FakePrinterPlatform : public PrinterPlatform {
  public:
   std::unique_ptr<PrinterDevice> OpenPort(int port) override {
     FakePort& fake = ports.at(port);
+    open_cause_ = fake.cause;
     if (!fake.present || fake.opens > fake.closes) return nullptr;
     ++fake.opens;
     return std::make_unique<Device>(fake);
   }
+  std::string OpenFailureCause() const override { return open_cause_; }
   std::array<FakePort, 4> ports;  // 1 to 3
 
  private:
@@ -49,10 +54,29 @@ class FakePrinterPlatform : public PrinterPlatform {
       port_.bytes += static_cast<char>(byte);
       return PrinterCondition::kWritten;
     }
+    PrinterCondition Close() override { return port_.close_condition; }
+    std::string FailureCause() const override { return port_.cause; }
 
    private:
     FakePort& port_;
   };
+  std::string open_cause_;
+};
+
+// A keyboard of the test: the keys typed so far, taken in order.
+class TypedKeys : public KeySource {
+ public:
+  // After a hang-up the end of input is always there to take, as on a terminal.
+  bool KeyWaiting() override { return !typed.empty() || hung_up; }
+  Key ReadKey() override {
+    if (typed.empty()) return Key{KeyName::kEndOfInput, 0};
+    Key key = typed.front();
+    typed.pop_front();
+    return key;
+  }
+  void DiscardTypeAhead() override { typed.clear(); }
+  std::deque<Key> typed;
+  bool hung_up = false;
 };
 
 // One print statement with a single text item and the end separator.
@@ -70,6 +94,16 @@ int ErrorOf(const std::function<void()>& call) {
     return error.key().number;
   }
   return 0;
+}
+
+// The error a call raises, or nothing when it raises none.
+std::optional<RunTimeError> RaisedBy(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunTimeError& error) {
+    return error;
+  }
+  return std::nullopt;
 }
 
 class PrinterTest : public ::testing::Test {
@@ -289,6 +323,105 @@ TEST_F(PrinterTest, WriteConditionsRaiseTheirErrorsOnBothRoutes) {
     EXPECT_EQ(ErrorOf([&] { printer_.Target().PutLineEnd(); }), c.error);  // on the line feed after 13
   }
   EXPECT_EQ(Printed(), std::string(5, '\r'));
+}
+
+TEST_F(PrinterTest, FailuresCarryTheCauseThePlatformTells) {
+  FakePort& lpt1 = platform_.ports[1];
+  lpt1.present = false;
+  lpt1.cause = "LPT1 is /dev/lp0 (NUMORA_LPT1): No such file or directory";
+  for (const std::function<void()>& call : std::vector<std::function<void()>>{
+           [&] { Open("bin"); }, [&] { printer_.Target().PutChar(12); }}) {
+    std::optional<RunTimeError> error = RaisedBy(call);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->key(), (ErrorKey{kErrorGroup, kDeviceUnavailable}));
+    EXPECT_EQ(error->cause(), lpt1.cause);
+  }
+
+  lpt1.present = true;
+  lpt1.cause = "LPT1 (/dev/usb/lp0): the printer is out of paper";
+  auto channel = Open("bin");
+  lpt1.conditions = {PrinterCondition::kOutOfPaper};
+  std::optional<RunTimeError> error = RaisedBy([&] { channel->PutChar('x'); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->key(), (ErrorKey{kErrorGroup, kOutOfPaper}));
+  EXPECT_EQ(error->cause(), lpt1.cause);
+  EXPECT_EQ(lpt1.closes, 1);  // the failed port is given up before the error is raised
+}
+
+// The close of everything ends a spooler's job: a job not taken is raised once the port is released.
+TEST_F(PrinterTest, CloseOfEverythingRaisesAJobThatWasNotTaken) {
+  struct Case { PrinterCondition close; ErrorKey error; };
+  const Case cases[] = {
+      {PrinterCondition::kOtherFailure, {kErrorGroup, kDeviceIoError}},
+      {PrinterCondition::kNotReady, {kErrorGroup, kDeviceTimeout}},
+      {PrinterCondition::kBreak, kBreakPiece},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error.number);
+    FakePrinterPlatform platform;
+    PrinterPorts printer(platform);
+    FakePort& lpt1 = platform.ports[1];
+    lpt1.close_condition = c.close;
+    lpt1.cause = "LPT1 (lp -d nosuch): lp: Error - The printer or class does not exist.";
+    auto channel = printer.OpenChannel(1, "bin", OpenMode::kOutput);
+    PrintLine(*channel, "set");
+    channel.reset();
+    std::optional<RunTimeError> error = RaisedBy([&] { printer.CloseEverything(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->key(), c.error);
+    EXPECT_EQ(error->cause(), c.close == PrinterCondition::kBreak ? "" : lpt1.cause);
+    EXPECT_EQ(lpt1.closes, 1);
+    EXPECT_FALSE(RaisedBy([&] { printer.CloseEverything(); }));  // released: nothing left to wait for
+    EXPECT_EQ(lpt1.bytes, "set\r\n");
+  }
+}
+
+TEST_F(PrinterTest, BreakDuringAWriteIsTheBreak) {
+  auto channel = Open("bin");
+  platform_.ports[1].conditions = {PrinterCondition::kBreak};
+  std::optional<RunTimeError> error = RaisedBy([&] { channel->PutChar('x'); });
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->IsBreak());
+  EXPECT_EQ(platform_.ports[1].closes, 1);
+}
+
+// Keys typed while a printer is awaited stay for line input, in order; a break among them is found.
+TEST(WatchedKeysTest, KeysTakenDuringAWaitStayInOrder) {
+  TypedKeys typed;
+  WatchedKeys keys(typed, 7);
+  typed.typed = {CharacterKey('1'), Key{KeyName::kLeft, 0}};
+  EXPECT_FALSE(keys.BreakTyped());
+  EXPECT_TRUE(typed.typed.empty());
+  typed.typed = {CharacterKey('2')};
+  EXPECT_TRUE(keys.KeyWaiting());
+  EXPECT_EQ(keys.ReadKey(), CharacterKey('1'));
+  EXPECT_EQ(keys.ReadKey(), (Key{KeyName::kLeft, 0}));
+  EXPECT_EQ(keys.ReadKey(), CharacterKey('2'));
+  EXPECT_FALSE(keys.KeyWaiting());
+
+  for (Key break_key : {CharacterKey(3), Key{KeyName::kBreak, 0}}) {
+    typed.typed = {CharacterKey('a'), break_key, CharacterKey('b')};
+    EXPECT_TRUE(keys.BreakTyped());
+    keys.DiscardTypeAhead();  // as the break report does
+    EXPECT_FALSE(keys.KeyWaiting());
+  }
+
+  typed.typed = {CharacterKey('z')};  // then the terminal hung up: the end of input is taken once
+  typed.hung_up = true;
+  EXPECT_FALSE(keys.BreakTyped());
+  EXPECT_EQ(keys.KeyboardFd(), -1);
+  EXPECT_EQ(keys.ReadKey(), CharacterKey('z'));
+  EXPECT_EQ(keys.ReadKey().name, KeyName::kEndOfInput);
+}
+
+TEST(WatchedKeysTest, KeysThatAreNotTypedAreNeverTakenAhead) {
+  TypedKeys redirected;
+  redirected.typed = {CharacterKey('N'), CharacterKey(3)};
+  WatchedKeys keys(redirected, -1);
+  EXPECT_EQ(keys.KeyboardFd(), -1);
+  EXPECT_FALSE(keys.BreakTyped());
+  EXPECT_EQ(redirected.typed.size(), 2u);
+  EXPECT_EQ(keys.ReadKey(), CharacterKey('N'));
 }
 
 }  // namespace
