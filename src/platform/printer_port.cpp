@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -160,9 +161,10 @@ class Spooler : public PrinterDevice {
   PrinterCondition WriteByte(uint8_t byte) override {
     std::optional<Clock::time_point> busy_since;
     for (;;) {
-      ssize_t written = write(command_->input_fd(), &byte, 1);
+      ssize_t written = WriteToPipe(byte);
       if (written == 1) return PrinterCondition::kWritten;
       if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && errno == EPIPE) return StoppedTaking();
       if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         cause_ = label_ + ": " + std::strerror(errno);
         return PrinterCondition::kOtherFailure;
@@ -173,34 +175,66 @@ class Spooler : public PrinterDevice {
       if (left <= milliseconds::zero()) return TimedOut();
       std::vector<pollfd> entries = {{command_->input_fd(), POLLOUT, 0}};
       if (Await(entries, left)) return PrinterCondition::kBreak;
-      if (command_->Ended()) return Outcome();  // it ended before it took the whole job
     }
   }
 
-  // Ends the job: the command sees the end of its input and is waited for while it takes what is left
-  // and hands the job to the spooler.
+  // Ends the job: the command takes what is left in the pipe, sees the end of its input, and is waited
+  // for while it hands the job to the spooler. Each byte it takes is progress.
   PrinterCondition Close() override {
-    command_->CloseInput();
     size_t unread = command_->Unread();
-    Clock::time_point progress_at = Clock::now();
-    for (;;) {
-      if (command_->Ended()) return Outcome();
-      Clock::time_point now = Clock::now();
-      size_t left_over = command_->Unread();
-      if (left_over < unread) {
-        unread = left_over;
-        progress_at = now;
-      }
-      auto left = waits_.busy_limit - std::chrono::duration_cast<milliseconds>(now - progress_at);
-      if (left <= milliseconds::zero()) return TimedOut();
-      std::vector<pollfd> entries;
-      if (Await(entries, left)) return PrinterCondition::kBreak;
+    progress_at_ = Clock::now();
+    // What is left is looked at while the pipe is open: the pipe cannot tell when it has been emptied.
+    while (unread > 0 && !command_->Ended()) {
+      std::optional<PrinterCondition> waited = AwaitProgress(unread, kExitPollSlice);
+      if (waited) return *waited;
     }
+    if (command_->Ended() && command_->Unread() > 0) return Outcome();
+    command_->CloseInput();
+    while (!command_->Ended()) {
+      std::optional<PrinterCondition> waited = AwaitProgress(unread, milliseconds::max());
+      if (waited) return *waited;
+    }
+    return Outcome();
   }
 
   std::string FailureCause() const override { return cause_; }
 
  private:
+  // Writes to the pipe so that a command that has ended gives EPIPE and never a SIGPIPE that would end
+  // the program: the signal is held back during the write and a SIGPIPE it caused is taken.
+  ssize_t WriteToPipe(uint8_t byte) {
+    sigset_t pipe_signal, old_mask, pending;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
+    sigpending(&pending);
+    bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+    ssize_t written = write(command_->input_fd(), &byte, 1);
+    int error = errno;
+    if (written < 0 && error == EPIPE && !was_pending) {
+      timespec no_wait{0, 0};
+      while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    errno = error;
+    return written;
+  }
+
+  // One wait of the close, up to slice: what ended the close (the busy limit, the break), or nothing.
+  // unread: what was left in the pipe when progress was last seen.
+  std::optional<PrinterCondition> AwaitProgress(size_t& unread, milliseconds slice) {
+    Clock::time_point now = Clock::now();
+    size_t left_over = command_->Unread();
+    if (left_over < unread) progress_at_ = now;
+    unread = left_over;
+    auto left = waits_.busy_limit - std::chrono::duration_cast<milliseconds>(now - progress_at_);
+    if (left <= milliseconds::zero()) return TimedOut();
+    std::vector<pollfd> entries;
+    if (Await(entries, std::min(left, slice))) return PrinterCondition::kBreak;
+    return std::nullopt;
+  }
+
   // Waits for the entries, the command's end and its error messages (which are taken), and the keyboard;
   // true when the break was typed.
   bool Await(std::vector<pollfd>& entries, milliseconds left) {
@@ -216,14 +250,29 @@ class Spooler : public PrinterDevice {
     return break_typed;
   }
 
+  // The command no longer reads its input: it is given the busy limit to end, for its last words.
+  PrinterCondition StoppedTaking() {
+    Clock::time_point since = Clock::now();
+    while (!command_->Ended()) {
+      auto left = waits_.busy_limit - std::chrono::duration_cast<milliseconds>(Clock::now() - since);
+      if (left <= milliseconds::zero()) {
+        cause_ = ErrorLines() + label_ + ": the command stopped taking the job and is left running";
+        return PrinterCondition::kOtherFailure;
+      }
+      std::vector<pollfd> entries;
+      if (Await(entries, left)) return PrinterCondition::kBreak;
+    }
+    return Outcome();
+  }
+
   // The command has ended: the job was taken when it took every byte and ended with exit status 0.
   PrinterCondition Outcome() {
-    size_t unread = command_->Unread();
-    if (command_->Succeeded() && unread == 0) return PrinterCondition::kWritten;
+    if (command_->Succeeded() && command_->Unread() == 0 && command_->input_fd() < 0) {
+      return PrinterCondition::kWritten;
+    }
     cause_ = ErrorLines();
     if (command_->Succeeded()) {
-      cause_ += label_ + ": the command ended before it took the whole job (" + std::to_string(unread) +
-                " bytes not taken)";
+      cause_ += label_ + ": the command ended before it took the whole job";
     } else {
       cause_ += label_ + ": the command " + command_->DescribeEnd();
     }
@@ -247,6 +296,7 @@ class Spooler : public PrinterDevice {
   std::unique_ptr<ChildCommand> command_;
   std::string label_;
   PrinterWaits waits_;
+  Clock::time_point progress_at_;
   std::string cause_;
 };
 

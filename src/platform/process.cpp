@@ -96,28 +96,29 @@ std::unique_ptr<ChildCommand> ChildCommand::Start(const std::string& program, co
   }
   pid_t pid = 0;
   error = Spawn(program, words, job[0], errors[1], pid);
+  close(job[0]);
   close(errors[1]);
   if (error == 0 && (fcntl(job[1], F_SETFL, O_NONBLOCK) != 0 || fcntl(errors[0], F_SETFL, O_NONBLOCK) != 0)) {
     error = errno;
     close(job[1]);  // the command sees the end of its input and ends
+    close(errors[0]);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+    return nullptr;
   }
   if (error != 0) {
-    close(job[0]);
     close(job[1]);
     close(errors[0]);
     return nullptr;
   }
-  return std::unique_ptr<ChildCommand>(new ChildCommand(pid, job[1], job[0], errors[0], OpenExitDescriptor(pid)));
+  return std::unique_ptr<ChildCommand>(new ChildCommand(pid, job[1], errors[0], OpenExitDescriptor(pid)));
 }
 
-ChildCommand::ChildCommand(pid_t pid, int input, int reader, int errors, int exit_fd)
-    : pid_(pid), input_(input), reader_(reader), errors_(errors), exit_fd_(exit_fd) {}
+ChildCommand::ChildCommand(pid_t pid, int input, int errors, int exit_fd)
+    : pid_(pid), input_(input), errors_(errors), exit_fd_(exit_fd) {}
 
 ChildCommand::~ChildCommand() {
   CloseIfOpen(input_);
-  CloseIfOpen(reader_);
   CloseIfOpen(errors_);
   CloseIfOpen(exit_fd_);
   Ended();  // reaped when it has ended by now; otherwise it finishes on its own
@@ -126,8 +127,9 @@ ChildCommand::~ChildCommand() {
 void ChildCommand::CloseInput() { CloseIfOpen(input_); }
 
 size_t ChildCommand::Unread() const {
+  // The pipe keeps what was not read, also after its reader has gone, for as long as it is open.
   int count = 0;
-  if (reader_ < 0 || ioctl(reader_, FIONREAD, &count) != 0 || count < 0) return 0;
+  if (input_ < 0 || ioctl(input_, FIONREAD, &count) != 0 || count < 0) return 0;
   return static_cast<size_t>(count);
 }
 

@@ -40,7 +40,7 @@ class ChildCommand {
 
   // Closes the pipe: the command sees the end of its input.
   void CloseInput();
-  // The bytes written into the pipe that the command has not taken.
+  // The bytes written into the pipe that the command has not taken (while the pipe is open).
   size_t Unread() const;
   // Keeps what the command has written to its standard error so far.
   void TakeErrors();
@@ -54,11 +54,10 @@ class ChildCommand {
   std::vector<std::string> ErrorLines() const;
 
  private:
-  ChildCommand(pid_t pid, int input, int reader, int errors, int exit_fd);
+  ChildCommand(pid_t pid, int input, int errors, int exit_fd);
 
   pid_t pid_;
   int input_;
-  int reader_;  // the program's own reading end of the pipe: no EPIPE, and the count of what is left
   int errors_;
   int exit_fd_;
   bool ended_ = false;

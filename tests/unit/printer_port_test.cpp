@@ -115,6 +115,15 @@ std::string ReadFile(const fs::path& path) {
   return content.str();
 }
 
+// What became of a job: the condition of its first byte that was not written, else of the close.
+PrinterCondition JobOutcome(PrinterDevice& device, const std::string& bytes) {
+  for (unsigned char c : bytes) {
+    PrinterCondition condition = device.WriteByte(c);
+    if (condition != PrinterCondition::kWritten) return condition;
+  }
+  return device.Close();
+}
+
 // True when no child of the test is left, ended or running.
 bool NoChildLeft() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
@@ -288,6 +297,7 @@ TEST_F(PrinterPortTest, SpoolerOutcomeIsCheckedAtTheClose) {
   const std::string complains = Script("complains", "cat >/dev/null; echo 'lp: no such queue' >&2; exit 3");
   const std::string killed = Script("killed", "cat >/dev/null; echo dying >&2; kill -TERM $$");
   const std::string early = Script("early", "exit 0");
+  const std::string stops = Script("stops", "exec 0<&-; echo 'no more' >&2; sleep 0.2; exit 0");
   const std::string quiet_failure = Script("quiet", "cat >/dev/null; exit 1");
   struct Case { std::string command; PrinterCondition close; std::string cause; };
   const Case cases[] = {
@@ -296,17 +306,17 @@ TEST_F(PrinterPortTest, SpoolerOutcomeIsCheckedAtTheClose) {
        "LPT1 (" + complains + " -d x): lp: no such queue\nLPT1 (" + complains + " -d x): the command ended with exit status 3"},
       {killed, PrinterCondition::kOtherFailure,
        "LPT1 (" + killed + "): dying\nLPT1 (" + killed + "): the command was ended by signal 15 (Terminated)"},
-      {early, PrinterCondition::kOtherFailure,
-       "LPT1 (" + early + "): the command ended before it took the whole job (6 bytes not taken)"},
+      {early, PrinterCondition::kOtherFailure, "LPT1 (" + early + "): the command ended before it took the whole job"},
+      {stops, PrinterCondition::kOtherFailure,
+       "LPT1 (" + stops + "): no more\nLPT1 (" + stops + "): the command ended before it took the whole job"},
       {quiet_failure, PrinterCondition::kOtherFailure, "LPT1 (" + quiet_failure + "): the command ended with exit status 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     auto device = Open("|" + c.command);
     ASSERT_NE(device, nullptr);
-    if (c.command == early) std::this_thread::sleep_for(milliseconds(200));  // it has ended before the job
-    EXPECT_TRUE(WriteAll(*device, "job\r\n\x0c"));
-    EXPECT_EQ(device->Close(), c.close);
+    if (c.command == early || c.command == stops) std::this_thread::sleep_for(milliseconds(100));  // before the job
+    EXPECT_EQ(JobOutcome(*device, "job\r\n\x0c"), c.close);
     EXPECT_EQ(device->FailureCause(), c.cause);
     EXPECT_TRUE(NoChildLeft());
   }
@@ -384,8 +394,7 @@ TEST_F(PrinterPortTest, SpoolerWithoutProgressIsNotReadyAndLeftRunning) {
     auto device = Open("|" + stalls, milliseconds(300));
     ASSERT_NE(device, nullptr);
     Clock::time_point start = Clock::now();
-    PrinterCondition condition = fill_the_pipe ? WriteUntilRefused(*device)
-                                               : (WriteAll(*device, "job") ? device->Close() : PrinterCondition::kWritten);
+    PrinterCondition condition = fill_the_pipe ? WriteUntilRefused(*device) : JobOutcome(*device, "job");
     EXPECT_EQ(condition, PrinterCondition::kNotReady);
     EXPECT_GE(Clock::now() - start, milliseconds(300));
     EXPECT_LT(Clock::now() - start, milliseconds(5000));
@@ -432,8 +441,7 @@ TEST_F(PrinterPortTest, BreakEndsEveryWaitOnThePrinter) {
       keyboard.Type('\x03');
     });
     Clock::time_point start = Clock::now();
-    PrinterCondition condition = c.close ? (WriteAll(*device, "job") ? device->Close() : PrinterCondition::kWritten)
-                                         : WriteUntilRefused(*device);
+    PrinterCondition condition = c.close ? JobOutcome(*device, "job") : WriteUntilRefused(*device);
     typist.join();
     EXPECT_EQ(condition, PrinterCondition::kBreak);
     EXPECT_GE(Clock::now() - start, milliseconds(600));  // the 'a' did not end it

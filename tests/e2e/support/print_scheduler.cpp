@@ -1,0 +1,220 @@
+// The private CUPS scheduler of the printing tests, and the run of the program with its standard error kept.
+#include "support/print_scheduler.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr char kCupsd[] = "/usr/sbin/cupsd";
+constexpr char kLpadmin[] = "/usr/sbin/lpadmin";
+constexpr char kLp[] = "/usr/bin/lp";
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+PrintScheduler::~PrintScheduler() { Stop(); }
+
+bool PrintScheduler::Start(std::string& why_not) {
+  if (geteuid() != 0) {
+    why_not = "a private CUPS scheduler needs root here (its capture backend runs as root)";
+    return false;
+  }
+  for (const char* tool : {kCupsd, kLpadmin, kLp}) {
+    if (access(tool, X_OK) != 0) {
+      why_not = std::string(tool) + " is not installed (Debian packages cups-daemon and cups-client)";
+      return false;
+    }
+  }
+  char pattern[] = "/tmp/numora-cups-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    why_not = "no temporary directory for the scheduler";
+    return false;
+  }
+  directory_ = pattern;
+  socket_ = directory_ + "/cups.sock";
+  // The filters run as user lp and must reach the spool below this directory.
+  chmod(directory_.c_str(), 0755);
+  if (!WriteFiles()) {
+    why_not = "the scheduler's files cannot be written in " + directory_;
+    return false;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    int log = open((directory_ + "/log/cupsd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(log, 1);
+    dup2(log, 2);
+    execl(kCupsd, kCupsd, "-f", "-c", (directory_ + "/etc/cupsd.conf").c_str(), "-s",
+          (directory_ + "/etc/cups-files.conf").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid_ < 0 || !WaitUntilRunning()) {
+    std::ifstream log(directory_ + "/log/error_log");
+    std::string first_line;
+    std::getline(log, first_line);
+    why_not = "cupsd did not start: " + first_line;
+    return false;
+  }
+  return true;
+}
+
+// The configuration, the directories, and the capture backend: a root-owned 0700 script, so that the
+// scheduler runs it as root and it may write into the jobs directory.
+bool PrintScheduler::WriteFiles() {
+  const std::string& d = directory_;
+  for (const char* sub : {"etc", "bin", "bin/backend", "spool", "cache", "state", "log", "jobs", "tmp"}) {
+    if (mkdir((d + "/" + sub).c_str(), 0755) != 0) return false;
+  }
+  for (const char* shared : {"daemon", "filter", "driver", "notifier"}) {
+    if (symlink((std::string("/usr/lib/cups/") + shared).c_str(), (d + "/bin/" + shared).c_str()) != 0) return false;
+  }
+  const std::string backend = d + "/bin/backend/capture";
+  bool written =
+      WriteText(backend, "#!/bin/sh\n"
+                         "# Without arguments a backend names the devices it serves.\n"
+                         "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
+                         "cat ${6:--} > " + d + "/jobs/.job-$1 && mv " + d + "/jobs/.job-$1 " + d + "/jobs/job-$1\n") &&
+      chmod(backend.c_str(), 0700) == 0 &&
+      WriteText(d + "/etc/cupsd.conf", "Listen " + socket_ + "\n"
+                                       "LogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                       "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n") &&
+      WriteText(d + "/etc/cups-files.conf",
+                "ServerRoot " + d + "/etc\nServerBin " + d + "/bin\nRequestRoot " + d + "/spool\n" +
+                    "CacheDir " + d + "/cache\nStateDir " + d + "/state\nTempDir " + d + "/tmp\n" +
+                    "ErrorLog " + d + "/log/error_log\nAccessLog " + d + "/log/access_log\n" +
+                    "PageLog " + d + "/log/page_log\nPrintcap " + d + "/printcap\n" +
+                    "DataDir /usr/share/cups\nDocumentRoot /usr/share/cups/doc-root\n" +
+                    "User lp\nGroup lp\nSystemGroup root\n");
+  return written;
+}
+
+bool PrintScheduler::WaitUntilRunning() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    if (access(socket_.c_str(), F_OK) == 0 && RunCommand({"/usr/bin/lpstat", "-r"})) return true;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  return false;
+}
+
+bool PrintScheduler::RunCommand(const std::vector<std::string>& words) const {
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("CUPS_SERVER", socket_.c_str(), 1);
+    setenv("HOME", directory_.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool PrintScheduler::AddQueue(const std::string& name, bool accepting) {
+  if (!RunCommand({kLpadmin, "-p", name, "-E", "-v", "capture:/", "-m", "raw"})) return false;
+  return accepting || RunCommand({"/usr/sbin/cupsreject", name});
+}
+
+bool PrintScheduler::SetDefault(const std::string& name) { return RunCommand({kLpadmin, "-d", name}); }
+
+void PrintScheduler::Freeze() {
+  if (pid_ > 0 && kill(pid_, SIGSTOP) == 0) frozen_ = true;
+}
+
+void PrintScheduler::Thaw() {
+  if (pid_ > 0 && frozen_) kill(pid_, SIGCONT);
+  frozen_ = false;
+}
+
+std::vector<std::string> PrintScheduler::Jobs() const {
+  std::vector<std::pair<int, std::string>> found;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory_ + "/jobs", error)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("job-", 0) != 0) continue;
+    found.emplace_back(std::stoi(name.substr(4)), ReadFile(entry.path().string()));
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> jobs;
+  for (auto& [number, bytes] : found) jobs.push_back(std::move(bytes));
+  return jobs;
+}
+
+bool PrintScheduler::WaitForJobs(size_t count, milliseconds timeout) const {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (Jobs().size() < count) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  return true;
+}
+
+std::map<std::string, std::string> PrintScheduler::Environment() const {
+  return {{"CUPS_SERVER", socket_}, {"HOME", directory_}};
+}
+
+void PrintScheduler::Stop() {
+  if (pid_ > 0) {
+    Thaw();
+    kill(pid_, SIGTERM);
+    bool ended = false;
+    for (int attempt = 0; attempt < 50 && !ended; ++attempt) {
+      ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+      if (!ended) std::this_thread::sleep_for(milliseconds(100));
+    }
+    if (!ended) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  if (!directory_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+    directory_.clear();
+  }
+}
+
+ProgramRun RunCapturingErrors(const std::string& input, const RunOptions& options, std::string& errors) {
+  char name[] = "/tmp/numora-stderr-XXXXXX";
+  int capture = mkstemp(name);
+  std::fflush(stderr);
+  int saved = dup(STDERR_FILENO);
+  dup2(capture, STDERR_FILENO);
+  ProgramRun run = RunWithInput(input, options);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(capture);
+  errors = ReadFile(name);
+  unlink(name);
+  return run;
+}
