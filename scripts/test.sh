@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 install_missing g++ cmake make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime libfaketime \
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev cups-daemon cups-client cups-bsd
 jobs=$(nproc)
 
 echo "== release build"

@@ -1,5 +1,5 @@
 // End-to-end printing: the program run with LPT1 on a pseudo-terminal or a spooler command, comparing
-// every byte of the printed manual and sets, and a port that names nothing usable.
+// every byte of the printed manual and sets, and a port that names nothing usable with its cause.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/print_scheduler.h"
 #include "support/program_run.h"
 
 namespace {
@@ -167,20 +168,32 @@ TEST(PrinterRun, NothingAskedForPrintingLeavesThePortAlone) {
   EXPECT_FALSE(FileExists(job));  // the spooler command never started
 }
 
-TEST(PrinterRun, PortThatNamesNothingUsableIsDeviceUnavailable) {
+// The report names the error only; standard error says which path it was and why it cannot be used.
+TEST(PrinterRun, PortThatNamesNothingUsableIsDeviceUnavailableWithItsCause) {
   std::string directory = MakeTemporaryDirectory();
   std::string regular = directory + "/regular";
-  const std::string settings[] = {directory + "/missing", regular, "|numora-no-such-spooler", "|", ""};
-  for (const std::string& setting : settings) {
-    SCOPED_TRACE("NUMORA_LPT1=" + setting);
+  struct Case { std::string setting; std::string cause; };
+  const Case cases[] = {
+      {directory + "/missing", "LPT1 is " + directory + "/missing (NUMORA_LPT1): No such file or directory"},
+      {regular, "LPT1 is " + regular + " (NUMORA_LPT1): not a printer device (not a character device)"},
+      {"|numora-no-such-spooler", "LPT1 is |numora-no-such-spooler (NUMORA_LPT1): cannot start "
+                                  "numora-no-such-spooler: No such file or directory"},
+      {"|", "LPT1 is | (NUMORA_LPT1): no command after the |"},
+      {"", "LPT1 is \"\" (NUMORA_LPT1): No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("NUMORA_LPT1=" + c.setting);
     std::ofstream(regular, std::ios::binary | std::ios::trunc) << "keep";
     RunOptions options;
-    options.environment["NUMORA_LPT1"] = setting;
-    ProgramRun run = RunWithInput("Y\r\r", options);
+    options.environment["NUMORA_LPT1"] = c.setting;
+    std::string errors;
+    ProgramRun run = RunCapturingErrors("Y\r\r", options, errors);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.output.find("Device unavailable in module KEMBRIX  at address "), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Make sure your printer"), std::string::npos);  // refused before the prompt
+    EXPECT_EQ(run.output.find("LPT1"), std::string::npos);                    // the cause is not the report
+    EXPECT_EQ(errors, "numora: " + c.cause + "\n");
     EXPECT_EQ(ReadFile(regular), "keep");
   }
 }
