@@ -102,5 +102,34 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
   }
 }
 
+// The cursor style the user had before the program (set by the shell's line, as a user's profile does) is
+// the one after it: the program asks the terminal at start and gives its answer back at the end.
+TEST(TerminalRestore, CursorStyleFoundAtStartIsGivenBack) {
+  struct Case {
+    const char* name;
+    std::string_view style;  // DECSCUSR sent before the program starts
+    int shape;               // libvterm's shape after the program: 1 block, 2 underline, 3 bar
+  };
+  const Case kCases[] = {
+      {"steady underline", "\x1b[4 q", 2},
+      {"steady bar", "\x1b[6 q", 3},
+      {"steady block", "\x1b[2 q", 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options;
+    options.preamble = std::string(kShellLine) + "\r\n" + std::string(c.style);
+    PtySession session(options);
+    ASSERT_NO_FATAL_FAILURE(EndNormally(session));
+    const std::string& output = session.Output();
+    // Asked with the start-up sequences, before the first prompt is drawn.
+    EXPECT_EQ(output.find("\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h\x1bP$q q\x1b\\"), 0u);
+    std::string ending = "\x1b[?1049l\x1b[?1036r" + std::string(c.style);
+    ASSERT_GE(output.size(), ending.size());
+    EXPECT_EQ(output.substr(output.size() - ending.size()), ending);
+    EXPECT_EQ(session.CursorShape(), c.shape) << session.Dump();
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -124,7 +124,12 @@ class TermSetting {
 };
 
 constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
-constexpr std::string_view kXtermRestore = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+// Alternate screen, cursor hidden; meta-sends-escape saved and set; the cursor style asked for.
+constexpr std::string_view kXtermStart = "\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h\x1bP$q q\x1b\\";
+// Colours, default cursor style, cursor shown, main screen; meta-sends-escape as saved.
+constexpr std::string_view kXtermRestore = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l\x1b[?1036r";
+// The terminal's reply to the cursor style query: steady underline.
+constexpr std::string_view kUnderlineReply = "\x1bP1$r4 q\x1b\\";
 
 TEST(TerminalSession, OpenSetsRawModesAndRestoreGivesBackTheExactModes) {
   TermSetting term("xterm");
@@ -137,13 +142,67 @@ TEST(TerminalSession, OpenSetsRawModesAndRestoreGivesBackTheExactModes) {
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
   EXPECT_EQ(raw.c_cc[VMIN], 1);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
-  EXPECT_EQ(pty.OutputSoFar(), DisplayStartSequence(session.render));
+  std::string start = pty.OutputSoFar();
+  EXPECT_EQ(start, kXtermStart);
+  EXPECT_EQ(start.rfind(DisplayStartSequence(session.render), 0), 0u);
 
   RestoreConsole();
   ExpectSameModes(ModesOf(pty.slave()), found);
   std::string restore = pty.OutputSoFar();
-  EXPECT_EQ(restore, DisplayRestoreSequence(session.render));
-  EXPECT_EQ(restore, kXtermRestore);
+  EXPECT_EQ(restore.rfind(DisplayRestoreSequence(session.render), 0), 0u);
+  EXPECT_EQ(restore, kXtermRestore);  // no reply came: the default cursor style
+}
+
+TEST(TerminalSession, TheCursorStyleTheTerminalReportedIsGivenBack) {
+  TermSetting term("xterm");
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  OpenConsole(pty.Fds());
+  EXPECT_EQ(pty.OutputSoFar(), kXtermStart);
+  {
+    // The reply comes among the keys, split across reads, and is never a key itself.
+    TerminalKeys keys(pty.slave(), pty.slave(), true);
+    pty.Type(kUnderlineReply.substr(0, 5));
+    pty.WaitForTyped(5);
+    EXPECT_TRUE(keys.KeyWaiting());  // bytes of something unfinished: not yet known to be no key
+    pty.Type(std::string(kUnderlineReply.substr(5)) + "k");
+    EXPECT_EQ(keys.ReadKey(), CharacterKey('k'));
+  }
+  RestoreConsole();
+  EXPECT_EQ(pty.OutputSoFar(), std::string(kXtermRestore) + "\x1b[4 q");
+  KeepFoundCursorStyle(2);  // after the end: nothing changes, nothing is written
+  OpenConsole(pty.Fds());
+  pty.OutputSoFar();
+  RestoreConsole();
+  EXPECT_EQ(pty.OutputSoFar(), kXtermRestore) << "a new session starts without the old reply";
+}
+
+TEST(TerminalSession, OnlyTheKeyboardsOwnTerminalIsAsked) {
+  struct Case {
+    const char* name;
+    const char* term;
+    bool keyboard;
+  };
+  const Case kCases[] = {
+      {"standard input redirected", "xterm", false},
+      {"the Linux console", "linux", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TermSetting term(c.term);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    TerminalFds fds = pty.Fds();
+    if (!c.keyboard) fds = TerminalFds{pty.slave(), -1, false, true};
+    OpenConsole(fds);
+    KeepFoundCursorStyle(4);
+    std::string output = pty.OutputSoFar();
+    RestoreConsole();
+    output += pty.OutputSoFar();
+    EXPECT_EQ(output.find("$q"), std::string::npos);
+    EXPECT_EQ(output.find("1036"), std::string::npos);
+    EXPECT_EQ(output.find("\x1b[4 q"), std::string::npos);
+  }
 }
 
 TEST(TerminalSession, StartEntersTheAlternateScreen) {
@@ -298,7 +357,7 @@ TEST_F(TerminalSignals, EndingAndCrashSignalsRestoreTheTerminalAndEndWithTheSign
       while (true) pause();
     });
     ASSERT_EQ(ReadReport(report_[0]), 'R');
-    EXPECT_EQ(pty_.OutputSoFar().rfind(kEnterAlternateScreen, 0), 0u);
+    EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);
     kill(child, signal_number);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -307,6 +366,26 @@ TEST_F(TerminalSignals, EndingAndCrashSignalsRestoreTheTerminalAndEndWithTheSign
     ExpectSameModes(ModesOf(pty_.slave()), found_);
     EXPECT_EQ(pty_.OutputSoFar(), kXtermRestore);
   }
+}
+
+TEST_F(TerminalSignals, SignalGivesBackTheCursorStyleTheTerminalReported) {
+  int report = report_[1];
+  int slave = pty_.slave();
+  pid_t child = ForkWithSession(pty_, report, [report, slave] {
+    TerminalKeys keys(slave, slave, true);
+    if (keys.ReadKey() != CharacterKey('k') || write(report, "K", 1) != 1) _exit(96);
+    while (true) pause();
+  });
+  ASSERT_EQ(ReadReport(report_[0]), 'R');
+  EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);
+  pty_.Type(std::string(kUnderlineReply) + "k");
+  ASSERT_EQ(ReadReport(report_[0]), 'K');
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ExpectSameModes(ModesOf(pty_.slave()), found_);
+  EXPECT_EQ(pty_.OutputSoFar(), std::string(kXtermRestore) + "\x1b[4 q");
 }
 
 TEST_F(TerminalSignals, RealSegmentationFaultRestoresTheTerminal) {
@@ -366,7 +445,7 @@ TEST_F(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   kill(child, SIGCONT);
   EXPECT_EQ(ReadReport(report_[0]), 'C');  // the display is to be repainted
   EXPECT_EQ(ModesOf(pty_.slave()).c_lflag & (ICANON | ECHO), 0u);
-  EXPECT_EQ(pty_.OutputSoFar().rfind(kEnterAlternateScreen, 0), 0u);
+  EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);  // the terminal is asked again: its style may have changed
 
   kill(child, SIGTERM);
   ASSERT_EQ(waitpid(child, &status, 0), child);
