@@ -131,5 +131,23 @@ TEST(TerminalRestore, CursorStyleFoundAtStartIsGivenBack) {
   }
 }
 
+// With meta-sends-escape on, Alt with a letter or a digit comes as ESC and the key: each rings the bell and
+// types nothing, ESC P (Alt-P, which also opens a terminal's reply) included.
+TEST(TerminalRestore, AltWithALetterOrDigitRingsTheBell) {
+  PtySession session;
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Send("ab");
+  ASSERT_TRUE(session.WaitForText(Asked(kCountPrompt, "ab"))) << session.Dump();
+  session.Settle();
+  int bells_before = session.BellCount();
+  for (std::string_view alt_key : {"\x1bP", "\x1bx", "\x1b" "5"}) {
+    session.Send(alt_key);
+    session.Settle();  // longer than the Esc time: ESC P is told from a reply by the pause after it
+  }
+  session.Send("c");
+  ASSERT_TRUE(session.WaitForText(Asked(kCountPrompt, "abc"))) << session.Dump();
+  EXPECT_EQ(session.BellCount() - bells_before, 3) << session.Dump();
+}
+
 }  // namespace
 }  // namespace e2e
