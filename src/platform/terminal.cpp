@@ -224,7 +224,19 @@ TerminalFds FindTerminals() {
 
 DisplayGeometry GeometryFor(int rows, int columns, const char* term) {
   bool known_terminal = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
-  return DisplayGeometry{rows, columns, columns >= 80 && rows >= 24 && known_terminal};
+  bool large_enough = columns >= kGridColumns && rows >= kGridRows - 1;
+  DisplayGeometry geometry{rows, columns, large_enough && known_terminal};
+  std::string& cause = geometry.incapable_cause;
+  if (!known_terminal) {
+    cause = term == nullptr || term[0] == '\0' ? "TERM is not set, so the screen cannot be shown"
+                                                : "TERM=dumb cannot show the screen";
+  }
+  if (!large_enough) {
+    if (!cause.empty()) cause += '\n';
+    cause += "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) + "; NUMORA needs at least " +
+             std::to_string(kGridColumns) + "x" + std::to_string(kGridRows - 1);
+  }
+  return geometry;
 }
 
 std::optional<TerminalSize> QueryTerminalSize(int fd) {

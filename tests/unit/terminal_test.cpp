@@ -253,16 +253,19 @@ TEST(TerminalSession, GeometryAndModeNineCapability) {
     int rows, columns;
     const char* term;
     bool capable;
+    const char* cause;  // what stands in the way, for standard error
   };
   const Case kCases[] = {
-      {"80 by 25 xterm", 25, 80, "xterm", true},
-      {"80 by 24 is enough", 24, 80, "xterm-256color", true},
-      {"large Linux console", 60, 200, "linux", true},
-      {"79 columns", 25, 79, "xterm", false},
-      {"23 rows", 23, 80, "xterm", false},
-      {"dumb terminal", 25, 80, "dumb", false},
-      {"TERM not set", 25, 80, nullptr, false},
-      {"TERM empty", 25, 80, "", false},
+      {"80 by 25 xterm", 25, 80, "xterm", true, ""},
+      {"80 by 24 is enough", 24, 80, "xterm-256color", true, ""},
+      {"large Linux console", 60, 200, "linux", true, ""},
+      {"79 columns", 24, 79, "xterm", false, "the terminal is 79x24; NUMORA needs at least 80x24"},
+      {"23 rows", 23, 80, "xterm", false, "the terminal is 80x23; NUMORA needs at least 80x24"},
+      {"dumb terminal", 25, 80, "dumb", false, "TERM=dumb cannot show the screen"},
+      {"TERM not set", 25, 80, nullptr, false, "TERM is not set, so the screen cannot be shown"},
+      {"TERM empty", 25, 80, "", false, "TERM is not set, so the screen cannot be shown"},
+      {"small and dumb: both", 20, 60, "dumb", false,
+       "TERM=dumb cannot show the screen\nthe terminal is 60x20; NUMORA needs at least 80x24"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -270,6 +273,7 @@ TEST(TerminalSession, GeometryAndModeNineCapability) {
     EXPECT_EQ(geometry.rows, c.rows);
     EXPECT_EQ(geometry.columns, c.columns);
     EXPECT_EQ(geometry.mode9_capable, c.capable);
+    EXPECT_EQ(geometry.incapable_cause, c.cause);
   }
 }
 
