@@ -8,6 +8,7 @@
 //                                ESC and the key (start)
 //   ESC P $ q SP q ESC \         ask for the cursor style in force (DECRQSS for DECSCUSR), with the start;
 //                                the reply ESC P 1 $ r N SP q ESC \ comes among the keys, whenever it comes
+//                                (not inside GNU screen, which shows such a string on the terminal outside)
 //   CSI ? 1036 r                 put the meta-sends-escape mode back as saved (end)
 //   CSI N SP q                   the cursor style the reply told, after the renderer's reset (end); a
 //                                terminal that has not answered keeps the reset
@@ -263,8 +264,11 @@ ConsoleSession OpenConsole(TerminalFds fds) {
   // Only a terminal that is also the keyboard is asked: its reply must come back to the program.
   state.asks_terminal = !session.render.linux_console && fds.display >= 0 && fds.keyboard >= 0 &&
                         SameTerminal(fds.display, fds.keyboard);
+  // GNU screen (STY names its session) writes a device control string's text to the terminal outside it.
+  bool inside_screen = std::getenv("STY") != nullptr;
   std::string start(DisplayStartSequence(session.render));
-  if (state.asks_terminal) start += std::string(kKeyboardStart) + std::string(kCursorStyleQuery);
+  if (state.asks_terminal) start += kKeyboardStart;
+  if (state.asks_terminal && !inside_screen) start += kCursorStyleQuery;
   KeepSequence(start, state.start, state.start_length);
   state.display_restore = DisplayRestoreSequence(session.render);
   KeepRestoreSequence(std::nullopt);

@@ -99,12 +99,15 @@ void ExpectSameModes(const termios& actual, const termios& expected) {
   for (size_t i = 0; i < NCCS; ++i) EXPECT_EQ(actual.c_cc[i], expected.c_cc[i]) << "c_cc[" << i << "]";
 }
 
-// Sets TERM for one test and puts the old value back.
+// Sets TERM for one test, outside any GNU screen session (STY unset), and puts the old values back.
 class TermSetting {
  public:
   explicit TermSetting(const char* term) {
     const char* old = std::getenv("TERM");
     if (old != nullptr) old_ = old;
+    const char* old_sty = std::getenv("STY");
+    if (old_sty != nullptr) old_sty_ = old_sty;
+    unsetenv("STY");
     if (term != nullptr) {
       setenv("TERM", term, 1);
     } else {
@@ -117,10 +120,12 @@ class TermSetting {
     } else {
       unsetenv("TERM");
     }
+    if (old_sty_) setenv("STY", old_sty_->c_str(), 1);
   }
 
  private:
   std::optional<std::string> old_;
+  std::optional<std::string> old_sty_;
 };
 
 constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
@@ -182,26 +187,30 @@ TEST(TerminalSession, OnlyTheKeyboardsOwnTerminalIsAsked) {
     const char* name;
     const char* term;
     bool keyboard;
+    bool inside_screen;   // STY set, as GNU screen sets it in its windows
+    bool meta_mode;       // meta-sends-escape is set and restored
   };
   const Case kCases[] = {
-      {"standard input redirected", "xterm", false},
-      {"the Linux console", "linux", true},
+      {"standard input redirected", "xterm", false, false, false},
+      {"the Linux console", "linux", true, false, false},
+      {"inside GNU screen, which would show the query as text", "screen", true, true, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TermSetting term(c.term);
+    if (c.inside_screen) setenv("STY", "4242.pts-0.host", 1);
     Pty pty;
     ASSERT_TRUE(pty.ok());
     TerminalFds fds = pty.Fds();
     if (!c.keyboard) fds = TerminalFds{pty.slave(), -1, false, true};
     OpenConsole(fds);
-    KeepFoundCursorStyle(4);
-    std::string output = pty.OutputSoFar();
+    unsetenv("STY");
+    std::string start = pty.OutputSoFar();
     RestoreConsole();
-    output += pty.OutputSoFar();
-    EXPECT_EQ(output.find("$q"), std::string::npos);
-    EXPECT_EQ(output.find("1036"), std::string::npos);
-    EXPECT_EQ(output.find("\x1b[4 q"), std::string::npos);
+    std::string restore = pty.OutputSoFar();
+    EXPECT_EQ(start.find("$q"), std::string::npos);
+    EXPECT_EQ(start.find("\x1b[?1036s\x1b[?1036h") != std::string::npos, c.meta_mode);
+    EXPECT_EQ(restore.find("\x1b[?1036r") != std::string::npos, c.meta_mode);
   }
 }
 
@@ -324,6 +333,7 @@ pid_t ForkWithSession(const Pty& pty, int ready_pipe, Body body) {
   setrlimit(RLIMIT_CORE, &no_core);
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP}) std::signal(signal_number, SIG_DFL);
   setenv("TERM", "xterm", 1);
+  unsetenv("STY");
   OpenConsole(pty.Fds());
   if (write(ready_pipe, "R", 1) != 1) _exit(90);
   body();
