@@ -68,12 +68,13 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     std::function<void(PtySession&)> run;
     bool lotto_tmp_is_directory;
     bool exits_with_zero;
+    const char* diagnostic;  // the line standard error shows on the terminal given back, or nullptr
   };
   const Case kCases[] = {
-      {"normal end", EndNormally, false, true},
-      {"break and key", EndWithBreak, false, true},
-      {"error report and key", EndWithFileError, true, true},
-      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, false},
+      {"normal end", EndNormally, false, true, nullptr},
+      {"break and key", EndWithBreak, false, true, nullptr},
+      {"error report and key", EndWithFileError, true, true, "numora: lotto.tmp is a directory; it is left alone"},
+      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, false, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -92,12 +93,18 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
         << "\nat end:   " << DescribeTermios(session.TermiosNow());
     EXPECT_FALSE(session.AltScreen()) << session.Dump();
     EXPECT_EQ(session.RowText(1), kShellLine) << session.Dump();
-    for (int row = 2; row <= 25; ++row) EXPECT_EQ(session.RowText(row), "") << "row " << row << session.Dump();
-    EXPECT_EQ(session.Cursor(), (CursorPosition{2, 1})) << session.Dump();
+    int first_free_row = 2;
+    if (c.diagnostic != nullptr) {
+      EXPECT_EQ(session.RowText(first_free_row++), c.diagnostic) << session.Dump();
+    }
+    for (int row = first_free_row; row <= 25; ++row) {
+      EXPECT_EQ(session.RowText(row), "") << "row " << row << session.Dump();
+    }
+    EXPECT_EQ(session.Cursor(), (CursorPosition{first_free_row, 1})) << session.Dump();
     EXPECT_TRUE(session.CursorVisible()) << session.Dump();
     EXPECT_EQ(session.CursorShape(), 1) << "cursor shape not the terminal's default block";
     session.ShowAsShell("$ ");
-    CellColours colours = session.Colours(2, 1);
+    CellColours colours = session.Colours(first_free_row, 1);
     EXPECT_TRUE(colours.default_foreground && colours.default_background) << "colours left set for the shell";
   }
 }
