@@ -267,13 +267,12 @@ std::optional<Key> KeyDecoder::DecodeHeld(bool time_out) {
       if (!time_out) return std::nullopt;
       step = EndUnfinished(held_);
     }
-    bool string = held_.size() > 1 && held_[1] == 'P';
     held_.erase(0, step.length);
+    if (step.outcome == Outcome::kStringTooLong) {
+      skipping_ = Skipping::kString;  // a reply is no key: nothing of it comes out
+      continue;
+    }
     if (step.outcome == Outcome::kTooLong) {
-      if (string) {
-        skipping_ = Skipping::kString;  // a reply is no key: nothing of it comes out
-        continue;
-      }
       skipping_ = Skipping::kSequence;
       return kOtherKey;
     }
@@ -389,13 +388,13 @@ KeyDecoder::Step KeyDecoder::DecodeSs3(std::string_view bytes, size_t start) con
 // or by nothing within the Esc time (see EndUnfinished), is Alt with P.
 KeyDecoder::Step KeyDecoder::DecodeControlString(std::string_view bytes, size_t start) const {
   for (size_t i = start; i < bytes.size(); ++i) {
-    if (i >= kMaxSequenceLength) return Step{Outcome::kTooLong, kOtherKey, i};
+    if (i >= kMaxSequenceLength) return Step{Outcome::kStringTooLong, kOtherKey, i};
     uint8_t c = static_cast<uint8_t>(bytes[i]);
     if (i == start && BreaksSequence(c)) return Step{Outcome::kKey, Key{KeyName::kAltLetter, 'P'}, start};
     if (c == kEscByte) {
       if (i + 1 == bytes.size()) {
         // The terminator may be on its way; a string that has grown too long keeps only its ESC.
-        if (bytes.size() >= kMaxSequenceLength) return Step{Outcome::kTooLong, kOtherKey, i};
+        if (bytes.size() >= kMaxSequenceLength) return Step{Outcome::kStringTooLong, kOtherKey, i};
         return Step{Outcome::kUnfinished};
       }
       if (bytes[i + 1] != '\\') return Step{Outcome::kDropped, kOtherKey, i};
@@ -405,7 +404,7 @@ KeyDecoder::Step KeyDecoder::DecodeControlString(std::string_view bytes, size_t 
     }
     if (BreaksSequence(c)) return Step{Outcome::kDropped, kOtherKey, i};
   }
-  if (bytes.size() >= kMaxSequenceLength) return Step{Outcome::kTooLong, kOtherKey, bytes.size()};
+  if (bytes.size() >= kMaxSequenceLength) return Step{Outcome::kStringTooLong, kOtherKey, bytes.size()};
   return Step{Outcome::kUnfinished};
 }
 

@@ -42,7 +42,7 @@ class KeyDecoder {
   std::optional<int> TakeCursorStyle();
 
  private:
-  enum class Outcome : uint8_t { kKey, kDropped, kUnfinished, kTooLong, kCursorStyle };
+  enum class Outcome : uint8_t { kKey, kDropped, kUnfinished, kTooLong, kStringTooLong, kCursorStyle };
   // What is being dropped: nothing, the rest of an overlong sequence, the rest of an overlong string.
   enum class Skipping : uint8_t { kNone, kSequence, kString };
   struct Step {
