@@ -384,13 +384,14 @@ KeyDecoder::Step KeyDecoder::DecodeSs3(std::string_view bytes, size_t start) con
 
 // A device control string ESC P ... ESC \ whose payload begins at start: a reply of the terminal, never a
 // key; the reply to the cursor style query tells the style. Broken off by a control byte, or by an ESC
-// that a backslash does not follow, it is dropped and that byte is kept. ESC P followed by such a byte,
-// or by nothing within the Esc time (see EndUnfinished), is Alt with P.
+// that a backslash does not follow, it is dropped and that byte is kept. A reply's payload begins with a
+// parameter byte (a digit); ESC P followed by anything else, or by nothing within the Esc time (see
+// EndUnfinished), is Alt with P, and what follows is a key of its own.
 KeyDecoder::Step KeyDecoder::DecodeControlString(std::string_view bytes, size_t start) const {
   for (size_t i = start; i < bytes.size(); ++i) {
     if (i >= kMaxSequenceLength) return Step{Outcome::kStringTooLong, kOtherKey, i};
     uint8_t c = static_cast<uint8_t>(bytes[i]);
-    if (i == start && BreaksSequence(c)) return Step{Outcome::kKey, Key{KeyName::kAltLetter, 'P'}, start};
+    if (i == start && (c < 0x30 || c > 0x3F)) return Step{Outcome::kKey, Key{KeyName::kAltLetter, 'P'}, start};
     if (c == kEscByte) {
       if (i + 1 == bytes.size()) {
         // The terminator may be on its way; a string that has grown too long keeps only its ESC.

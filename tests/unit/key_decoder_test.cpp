@@ -217,7 +217,8 @@ TEST(KeyDecoder, TerminalRepliesAreNeverTyped) {
       {"ESC P alone is Alt-P", Esc("P"), {kAltP}, std::nullopt},
       {"Alt-P then Enter", Esc("P\r"), {kAltP, CharacterKey(13)}, std::nullopt},
       {"Alt-P then Up", Esc("P") + Esc("[A"), {kAltP, Named(KeyName::kUp)}, std::nullopt},
-      {"an overlong string", Esc("P") + std::string(200, 'x') + Esc("\\") + "k", {kOther, CharacterKey('k')},
+      {"Alt-P then a letter", Esc("Pq"), {kAltP, CharacterKey('q')}, std::nullopt},
+      {"an overlong string", Esc("P1") + std::string(200, 'x') + Esc("\\") + "k", {kOther, CharacterKey('k')},
        std::nullopt},
   };
   for (const ReplyCase& c : kCases) {
