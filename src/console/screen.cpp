@@ -37,7 +37,7 @@ void Screen::SetDisplayMode(int mode, SourceLocation where) {
   NoteCallSite(where);
   if (mode != 9) RaiseError(kIllegalFunctionCall);
   if (mode_ == DisplayMode::kMode9) return;
-  if (!startup_.mode9_capable) RaiseError(kIllegalFunctionCall);
+  if (!startup_.mode9_capable) RaiseError(kIllegalFunctionCall, startup_.incapable_cause);
   mode_ = DisplayMode::kMode9;
   rows_ = kGridRows;
   columns_ = kGridColumns;

@@ -40,6 +40,7 @@ struct DisplayGeometry {
   int rows = 25;
   int columns = 80;
   bool mode9_capable = true;  // at least 80 by 24 and not a dumb terminal
+  std::string incapable_cause = {};  // when not capable: what on this machine stands in the way, in plain words
 };
 
 constexpr int kGridRows = 25;

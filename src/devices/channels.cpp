@@ -77,13 +77,13 @@ OpenedFile CreateAndReopen(const std::string& full_path) {
   OpenedFile created = CreateRegularFile(full_path);
   // A name that appeared meanwhile is checked by the reopening like any existing file.
   if (created.refusal != FileRefusal::kNone && created.refusal != FileRefusal::kExists) {
-    RaiseError(WritingOpenFailure(created.refusal));
+    RaiseError(WritingOpenFailure(created.refusal), created.cause);
   }
   FileRefusal closing = created.file.Close();
   if (closing != FileRefusal::kNone) RaiseError(CreatedCloseFailure(closing));
   OpenedFile reopened = OpenRegularFile(full_path, FileAccess::kWriteOnly);
-  if (reopened.refusal == FileRefusal::kMissing) RaiseError(kFileNotFound);
-  if (reopened.refusal != FileRefusal::kNone) RaiseError(WritingOpenFailure(reopened.refusal));
+  if (reopened.refusal == FileRefusal::kMissing) RaiseError(kFileNotFound, reopened.cause);
+  if (reopened.refusal != FileRefusal::kNone) RaiseError(WritingOpenFailure(reopened.refusal), reopened.cause);
   return reopened;
 }
 
@@ -152,7 +152,7 @@ void Channels::OpenFileForWriting(const std::string& full_path, int16_t channel)
   if (opened.refusal == FileRefusal::kMissing) {
     opened = CreateAndReopen(full_path);
   } else if (opened.refusal != FileRefusal::kNone) {
-    RaiseError(WritingOpenFailure(opened.refusal));
+    RaiseError(WritingOpenFailure(opened.refusal), opened.cause);
   }
   auto discard = [this, channel] { records_.erase(channel); };
   Install(channel, MakeRecord<FileWriter>(std::move(opened.file), full_path, discard));
@@ -161,7 +161,7 @@ void Channels::OpenFileForWriting(const std::string& full_path, int16_t channel)
 // Opens an existing file for reading; several Channels may read one file.
 void Channels::OpenFileForReading(const std::string& full_path, int16_t channel) {
   OpenedFile opened = OpenRegularFile(full_path, FileAccess::kReadOnly);
-  if (opened.refusal != FileRefusal::kNone) RaiseError(ReadingOpenFailure(opened.refusal));
+  if (opened.refusal != FileRefusal::kNone) RaiseError(ReadingOpenFailure(opened.refusal), opened.cause);
   Install(channel, MakeRecord<FileReader>(std::move(opened.file), full_path));
 }
 

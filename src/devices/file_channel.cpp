@@ -47,7 +47,9 @@ int FileReader::TakeByte() {
   if (!data_may_remain_) return kEndOfData;
   if (position_ == held_) {
     TransferResult read = file_.Read(buffer_);
-    if (read.refusal != FileRefusal::kNone) RaiseError(ReadFailure(read.refusal));
+    if (read.refusal != FileRefusal::kNone) {
+      RaiseError(ReadFailure(read.refusal), "reading " + FileRefusalCause(full_path_, read.error));
+    }
     held_ = read.count;
     position_ = 0;
     if (held_ == 0) {
@@ -93,7 +95,7 @@ void FileWriter::Close() {
   std::optional<ErrorNumber> failure = Flush();
   FileRefusal closing = file_.Close();
   if (!failure && closing != FileRefusal::kNone) failure = WriteFailure(closing);
-  if (failure) RaiseError(*failure);
+  if (failure) RaiseError(*failure, std::move(failure_cause_));
 }
 
 // Puts the characters into the buffer as far as it has room, flushing it whenever it is full.
@@ -145,10 +147,11 @@ void FileWriter::FlushFullBuffer() {
     // after discard() has run.
     file_.Close();
     std::function<void()> discard = std::move(discard_);
+    std::string cause = std::move(failure_cause_);
     discard();
-    RaiseError(kDiskFull);
+    RaiseError(kDiskFull, std::move(cause));
   }
-  if (failure) RaiseError(*failure);
+  if (failure) RaiseError(*failure, std::move(failure_cause_));
 }
 
 void FileWriter::PutLineEnd() {
@@ -168,6 +171,9 @@ std::optional<ErrorNumber> FileWriter::Flush() {
   held_ = 0;  // a failed transfer is abandoned, not tried again at close
   counted_ = 0;
   TransferResult written = file_.Write(std::span<const uint8_t>(buffer_.data(), asked));
+  if (written.refusal != FileRefusal::kNone || written.count < asked) {
+    failure_cause_ = WriteRefusalCause(full_path_, written.error);  // a short write has no error: the disk is full
+  }
   if (written.refusal != FileRefusal::kNone) return WriteFailure(written.refusal);
   if (written.count < asked) return kDiskFull;
   return std::nullopt;

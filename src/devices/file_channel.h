@@ -76,4 +76,5 @@ class FileWriter final : public ChannelRecord, public PrintTarget {
   size_t counted_ = 0;  // how many of the held bytes the column has taken in
   uint8_t column_ = 0;
   bool cut_on_first_flush_ = true;
+  std::string failure_cause_;  // the cause in plain words of the failure Flush gave last
 };

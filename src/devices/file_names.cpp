@@ -61,7 +61,7 @@ std::string ResolveFileName(const Text& name, Wildcards wildcards) {
   if (wildcards == Wildcards::kRefused && HasWildcard(name)) RaiseError(kBadFileName);
   if (name[0] == '/' || name[0] == '\\') return JoinAndResolve("/", name);
   std::optional<std::string> directory = CurrentDirectory();
-  if (!directory) RaiseError(kDeviceUnavailable);
+  if (!directory) RaiseError(kDeviceUnavailable, "the current directory cannot be found; it may have been removed");
   return JoinAndResolve(*directory, name);
 }
 

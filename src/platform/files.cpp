@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -38,6 +39,24 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The last part of a full path.
+std::string NameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What stands under path when it is no regular file, in plain words; empty for a regular file or nothing.
+std::string KindOf(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return {};
+  if (S_ISLNK(status.st_mode)) return "a symbolic link";
+  if (S_ISDIR(status.st_mode)) return "a directory";
+  if (S_ISFIFO(status.st_mode)) return "a named pipe";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return {};
+}
+
 // A missing name is the file itself when its directory exists, else a directory on the path.
 FileRefusal MissingNameRefusal(const std::string& path) {
   struct stat status {};
@@ -47,22 +66,20 @@ FileRefusal MissingNameRefusal(const std::string& path) {
   return FileRefusal::kPathMissing;
 }
 
-// The refusal of a failed open or create of path, from errno.
-FileRefusal OpenRefusal(const std::string& path) {
+// The refusal of a failed open or create of path, from errno, with its cause.
+OpenedFile OpenRefusal(const std::string& path) {
   int error = errno;
-  if (error == ENOENT) return MissingNameRefusal(path);
-  return RefusalOf(error);
+  FileRefusal refusal = error == ENOENT ? MissingNameRefusal(path) : RefusalOf(error);
+  return {PlatformFile(), refusal, FileRefusalCause(path, error)};
 }
 
 // Accepts a freshly opened descriptor only when it is a regular file, and makes it blocking again.
-OpenedFile AcceptRegular(PlatformFile file, int descriptor) {
+OpenedFile AcceptRegular(const std::string& path, PlatformFile file, int descriptor) {
   struct stat status {};
-  if (fstat(descriptor, &status) != 0) return {PlatformFile(), RefusalOf(errno)};
-  if (!S_ISREG(status.st_mode)) return {PlatformFile(), FileRefusal::kAccessRefused};
+  if (fstat(descriptor, &status) != 0) return OpenRefusal(path);
+  if (!S_ISREG(status.st_mode)) return {PlatformFile(), FileRefusal::kAccessRefused, FileRefusalCause(path, 0)};
   int flags = fcntl(descriptor, F_GETFL);
-  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return {PlatformFile(), RefusalOf(errno)};
-  }
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return OpenRefusal(path);
   return {std::move(file), FileRefusal::kNone};
 }
 
@@ -97,7 +114,7 @@ TransferResult PlatformFile::Read(std::span<uint8_t> bytes) {
   do {
     count = read(descriptor_, bytes.data(), bytes.size());
   } while (count < 0 && errno == EINTR);
-  if (count < 0) return {0, RefusalOf(errno)};
+  if (count < 0) return {0, RefusalOf(errno), errno};
   return {static_cast<size_t>(count), FileRefusal::kNone};
 }
 
@@ -106,7 +123,7 @@ TransferResult PlatformFile::Write(std::span<const uint8_t> bytes) {
   do {
     count = write(descriptor_, bytes.data(), bytes.size());
   } while (count < 0 && errno == EINTR);
-  if (count < 0) return {0, RefusalOf(errno)};
+  if (count < 0) return {0, RefusalOf(errno), errno};
   return {static_cast<size_t>(count), FileRefusal::kNone};
 }
 
@@ -132,15 +149,15 @@ OpenedFile OpenRegularFile(const std::string& path, FileAccess access) {
   int flags = (access == FileAccess::kReadOnly ? O_RDONLY : O_WRONLY) | O_NOFOLLOW | O_NONBLOCK |
               O_NOCTTY | O_CLOEXEC;
   int descriptor = OpenRetried(path, flags);
-  if (descriptor < 0) return {PlatformFile(), OpenRefusal(path)};
+  if (descriptor < 0) return OpenRefusal(path);
   PlatformFile file(descriptor);
-  return AcceptRegular(std::move(file), descriptor);
+  return AcceptRegular(path, std::move(file), descriptor);
 }
 
 OpenedFile CreateRegularFile(const std::string& path) {
   int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   int descriptor = OpenRetried(path, flags, 0666);  // normal attributes: what the umask allows
-  if (descriptor < 0) return {PlatformFile(), OpenRefusal(path)};
+  if (descriptor < 0) return OpenRefusal(path);
   return {PlatformFile(descriptor), FileRefusal::kNone};
 }
 
@@ -179,4 +196,20 @@ std::optional<std::string> CurrentDirectory() {
   buffer.resize(buffer.find('\0'));
   if (buffer.empty() || buffer[0] != '/') return std::nullopt;  // "(unreachable)" and the like
   return buffer;
+}
+
+std::string FileRefusalCause(const std::string& path, int error) {
+  // A name refused for what it is (a link not followed, a directory, a pipe without reader, a device).
+  if (error == 0 || error == ELOOP || error == EISDIR || error == ENXIO || error == EEXIST) {
+    std::string kind = KindOf(path);
+    if (!kind.empty()) return NameOf(path) + " is " + kind + "; it is left alone";
+  }
+  std::string cause = NameOf(path) + " in " + DirectoryOf(path);
+  if (error != 0) cause += std::string(": ") + std::strerror(error);
+  return cause;
+}
+
+std::string WriteRefusalCause(const std::string& path, int error) {
+  if (error == 0 || error == ENOSPC) return "disk full writing " + NameOf(path);
+  return "writing " + FileRefusalCause(path, error);
 }

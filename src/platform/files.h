@@ -26,10 +26,11 @@ enum class FileRefusal : uint8_t {
 
 enum class FileAccess : uint8_t { kReadOnly, kWriteOnly };
 
-// The outcome of a read or a write: bytes moved, or the refusal (then nothing was moved).
+// The outcome of a read or a write: bytes moved, or the refusal (then nothing was moved) and its errno.
 struct TransferResult {
   size_t count = 0;
   FileRefusal refusal = FileRefusal::kNone;
+  int error = 0;
 };
 
 // One open file descriptor; closed at the latest when the object goes.
@@ -57,10 +58,11 @@ class PlatformFile {
   int descriptor_ = -1;
 };
 
-// An opened file, or the refusal and no file.
+// An opened file, or the refusal, its cause in plain words (for standard error) and no file.
 struct OpenedFile {
   PlatformFile file;
   FileRefusal refusal = FileRefusal::kNone;
+  std::string cause = {};
 };
 
 // Opens an existing regular file; links, FIFOs, devices and directories are kAccessRefused.
@@ -75,3 +77,10 @@ bool IsRegularFile(const std::string& path);
 std::optional<std::vector<std::string>> RegularFilesIn(const std::string& directory);
 // The full path of the current directory; none when it cannot be read.
 std::optional<std::string> CurrentDirectory();
+
+// The cause in plain words of a refused operation on the file at path, for standard error: what stands
+// under the name when it is no regular file ("lotto.tmp is a symbolic link; it is left alone"), else the
+// name, its directory and what the system said ("lotto.tmp in /home/ann: Permission denied").
+std::string FileRefusalCause(const std::string& path, int error);
+// The cause in plain words of a write to the file at path that failed with error (0: a short write).
+std::string WriteRefusalCause(const std::string& path, int error);

@@ -1,9 +1,10 @@
-// Decoding of terminal keyboard bytes into PC keys: the tables of the terminals' key sequences and the
-// decoder that walks the bytes held, one key at a time.
+// Decoding of terminal keyboard bytes into PC keys: the tables of the terminals' key sequences, the
+// terminal's replies that come among them, and the decoder that walks the bytes held, one key at a time.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -194,6 +195,23 @@ Key ControlSequenceKey(std::string_view parameter_bytes, uint8_t final_byte) {
 // A byte that breaks off an escape sequence: a control byte, DEL, or a byte above 127.
 bool BreaksSequence(uint8_t c) { return c < 0x20 || c >= 0x7F; }
 
+// The cursor style that the payload of a device control string reports: "1$r", the DECSCUSR parameter
+// (one or two digits) and " q", as the terminal answers ESC P $ q SP q ESC \; nothing for any other.
+std::optional<int> CursorStyleOf(std::string_view payload) {
+  constexpr std::string_view kValid = "1$r";
+  constexpr std::string_view kFinal = " q";
+  if (payload.size() < kValid.size() + kFinal.size()) return std::nullopt;
+  if (!payload.starts_with(kValid) || !payload.ends_with(kFinal)) return std::nullopt;
+  std::string_view digits = payload.substr(kValid.size(), payload.size() - kValid.size() - kFinal.size());
+  if (digits.empty() || digits.size() > 2) return std::nullopt;
+  int style = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    style = style * 10 + (c - '0');
+  }
+  return style;
+}
+
 // The key of a single byte that starts no sequence.
 Key SingleByteKey(uint8_t b) {
   if (b == 0) return Named(KeyName::kCtrl2);
@@ -205,7 +223,7 @@ Key SingleByteKey(uint8_t b) {
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;
-  if ((!held_.empty() || skipping_) && now_ms - last_input_ms_ >= kEscTimeoutMs) DrainAll();
+  if ((!held_.empty() || skipping_ != Skipping::kNone) && now_ms - last_input_ms_ >= kEscTimeoutMs) DrainAll();
   held_.append(bytes);
   last_input_ms_ = now_ms;
 }
@@ -216,7 +234,7 @@ std::optional<Key> KeyDecoder::Next(int64_t now_ms) {
     ready_.pop_front();
     return key;
   }
-  bool timed_out = (!held_.empty() || skipping_) && now_ms - last_input_ms_ >= kEscTimeoutMs;
+  bool timed_out = (!held_.empty() || skipping_ != Skipping::kNone) && now_ms - last_input_ms_ >= kEscTimeoutMs;
   return DecodeHeld(timed_out);
 }
 
@@ -225,20 +243,22 @@ void KeyDecoder::Flush() { DrainAll(); }
 void KeyDecoder::Reset() {
   held_.clear();
   ready_.clear();
-  skipping_ = false;
+  skipping_ = Skipping::kNone;
 }
+
+std::optional<int> KeyDecoder::TakeCursorStyle() { return std::exchange(cursor_style_, std::nullopt); }
 
 // Decodes every byte held, ending an unfinished key at the end, into the keys ready to be taken.
 void KeyDecoder::DrainAll() {
   while (std::optional<Key> key = DecodeHeld(true)) ready_.push_back(*key);
-  skipping_ = false;
+  skipping_ = Skipping::kNone;
 }
 
 // Takes the next key out of the bytes held; time_out ends an unfinished key instead of waiting for more.
 std::optional<Key> KeyDecoder::DecodeHeld(bool time_out) {
   while (true) {
-    if (skipping_ && !SkipDropped()) {
-      if (time_out) skipping_ = false;
+    if (skipping_ != Skipping::kNone && !SkipDropped()) {
+      if (time_out) skipping_ = Skipping::kNone;
       return std::nullopt;
     }
     if (held_.empty()) return std::nullopt;
@@ -248,32 +268,38 @@ std::optional<Key> KeyDecoder::DecodeHeld(bool time_out) {
       step = EndUnfinished(held_);
     }
     held_.erase(0, step.length);
+    if (step.outcome == Outcome::kStringTooLong) {
+      skipping_ = Skipping::kString;  // a reply is no key: nothing of it comes out
+      continue;
+    }
     if (step.outcome == Outcome::kTooLong) {
-      skipping_ = true;
+      skipping_ = Skipping::kSequence;
       return kOtherKey;
     }
+    if (step.outcome == Outcome::kCursorStyle) cursor_style_ = step.cursor_style;
     if (step.outcome == Outcome::kKey) return step.key;
   }
 }
 
-// Drops the rest of a sequence that grew too long, up to and with its final byte; true when it has ended
-// (a final byte, or a byte that breaks it off and is kept).
+// Drops the rest of a sequence that grew too long, up to and with its final byte, or the rest of a string
+// that grew too long, up to its end; true when it has ended (a final byte, or a byte that breaks it off
+// and is kept: the ESC of a string's terminator ESC \ is such a byte).
 bool KeyDecoder::SkipDropped() {
   size_t i = 0;
   while (i < held_.size()) {
     uint8_t c = static_cast<uint8_t>(held_[i]);
     if (BreaksSequence(c)) {
-      skipping_ = false;
+      skipping_ = Skipping::kNone;
       break;
     }
     ++i;
-    if (c >= 0x40 || c == '$') {
-      skipping_ = false;
+    if (skipping_ == Skipping::kSequence && (c >= 0x40 || c == '$')) {
+      skipping_ = Skipping::kNone;
       break;
     }
   }
   held_.erase(0, i);
-  return !skipping_;
+  return skipping_ == Skipping::kNone;
 }
 
 // The first key of bytes.
@@ -284,12 +310,14 @@ KeyDecoder::Step KeyDecoder::DecodeOne(std::string_view bytes) const {
   return Step{Outcome::kKey, SingleByteKey(b), 1};
 }
 
-// A key that starts with ESC: a control sequence, an SS3 sequence, Alt with a key, or Esc itself.
+// A key that starts with ESC: a control sequence, an SS3 sequence, a device control string (the terminal's
+// reply), Alt with a key, or Esc itself.
 KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
   if (bytes.size() < 2) return Step{Outcome::kUnfinished};
   uint8_t c = static_cast<uint8_t>(bytes[1]);
   if (c == '[') return DecodeControlSequence(bytes, 2);
   if (c == 'O') return DecodeSs3(bytes, 2);
+  if (c == 'P') return DecodeControlString(bytes, 2);
   if (c == kEscByte) {
     // ESC ESC [ ... and ESC ESC O ...: Alt with a cursor or function key (rxvt); otherwise Esc, and the
     // second ESC starts a key of its own.
@@ -354,6 +382,33 @@ KeyDecoder::Step KeyDecoder::DecodeSs3(std::string_view bytes, size_t start) con
   return Step{Outcome::kUnfinished};
 }
 
+// A device control string ESC P ... ESC \ whose payload begins at start: a reply of the terminal, never a
+// key; the reply to the cursor style query tells the style. Broken off by a control byte, or by an ESC
+// that a backslash does not follow, it is dropped and that byte is kept. A reply's payload begins with a
+// parameter byte (a digit); ESC P followed by anything else, or by nothing within the Esc time (see
+// EndUnfinished), is Alt with P, and what follows is a key of its own.
+KeyDecoder::Step KeyDecoder::DecodeControlString(std::string_view bytes, size_t start) const {
+  for (size_t i = start; i < bytes.size(); ++i) {
+    if (i >= kMaxSequenceLength) return Step{Outcome::kStringTooLong, kOtherKey, i};
+    uint8_t c = static_cast<uint8_t>(bytes[i]);
+    if (i == start && (c < 0x30 || c > 0x3F)) return Step{Outcome::kKey, Key{KeyName::kAltLetter, 'P'}, start};
+    if (c == kEscByte) {
+      if (i + 1 == bytes.size()) {
+        // The terminator may be on its way; a string that has grown too long keeps only its ESC.
+        if (bytes.size() >= kMaxSequenceLength) return Step{Outcome::kStringTooLong, kOtherKey, i};
+        return Step{Outcome::kUnfinished};
+      }
+      if (bytes[i + 1] != '\\') return Step{Outcome::kDropped, kOtherKey, i};
+      std::optional<int> style = CursorStyleOf(bytes.substr(start, i - start));
+      if (!style) return Step{Outcome::kDropped, kOtherKey, i + 2};
+      return Step{Outcome::kCursorStyle, kOtherKey, i + 2, *style};
+    }
+    if (BreaksSequence(c)) return Step{Outcome::kDropped, kOtherKey, i};
+  }
+  if (bytes.size() >= kMaxSequenceLength) return Step{Outcome::kStringTooLong, kOtherKey, bytes.size()};
+  return Step{Outcome::kUnfinished};
+}
+
 // A UTF-8 character: its code page 437 code, dropped when it has none or is malformed. A character
 // whose code is a control code (below 32) is dropped too, so that a typed symbol never acts as a key.
 KeyDecoder::Step KeyDecoder::DecodeUtf8(std::string_view bytes) const {
@@ -386,12 +441,14 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(std::string_view bytes) const {
   return Step{Outcome::kKey, CharacterKey(*code), continuation + 1};
 }
 
-// The key of bytes whose time ran out before their key was complete: ESC alone is Esc, ESC O is Alt with O,
-// ESC ESC is Esc (the second ESC is decoded again), anything else is dropped as no key.
+// The key of bytes whose time ran out before their key was complete: ESC alone is Esc, ESC O and ESC P are
+// Alt with O and P, ESC ESC is Esc (the second ESC is decoded again), anything else is dropped as no key.
 KeyDecoder::Step KeyDecoder::EndUnfinished(std::string_view bytes) const {
   if (static_cast<uint8_t>(bytes[0]) == kEscByte) {
     if (bytes.size() == 1) return Step{Outcome::kKey, kEscKey, 1};
-    if (bytes.size() == 2 && bytes[1] == 'O') return Step{Outcome::kKey, Key{KeyName::kAltLetter, 'O'}, 2};
+    if (bytes.size() == 2 && (bytes[1] == 'O' || bytes[1] == 'P')) {
+      return Step{Outcome::kKey, Key{KeyName::kAltLetter, static_cast<uint8_t>(bytes[1])}, 2};
+    }
     if (bytes.size() == 2 && static_cast<uint8_t>(bytes[1]) == kEscByte) return Step{Outcome::kKey, kEscKey, 1};
   }
   return Step{Outcome::kKey, kOtherKey, bytes.size()};

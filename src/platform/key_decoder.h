@@ -1,5 +1,6 @@
 // Decoding of a terminal keyboard's bytes into PC keys: the escape sequences of xterm, VT220, the Linux
-// console, rxvt and tmux/screen, Alt with a character, the lone Esc, and UTF-8 typed characters.
+// console, rxvt and tmux/screen, Alt with a character, the lone Esc, UTF-8 typed characters, and the
+// terminal's replies that come among the keys (device control strings, never typed).
 // Pure: bytes and times (milliseconds of a monotonic clock) come in, keys go out; no input or output.
 #pragma once
 
@@ -36,19 +37,26 @@ class KeyDecoder {
   void Reset();
   // Bytes held: at most kMaxSequenceLength once Next has given nothing.
   size_t HeldBytes() const { return held_.size(); }
+  // The cursor style (the DECSCUSR parameter) of the terminal's reply ESC P 1 $ r N SP q ESC \ that Next
+  // met since the last call, once; nothing when no such reply came.
+  std::optional<int> TakeCursorStyle();
 
  private:
-  enum class Outcome : uint8_t { kKey, kDropped, kUnfinished, kTooLong };
+  enum class Outcome : uint8_t { kKey, kDropped, kUnfinished, kTooLong, kStringTooLong, kCursorStyle };
+  // What is being dropped: nothing, the rest of an overlong sequence, the rest of an overlong string.
+  enum class Skipping : uint8_t { kNone, kSequence, kString };
   struct Step {
     Outcome outcome = Outcome::kDropped;
     Key key{};
     size_t length = 0;
+    int cursor_style = 0;  // kCursorStyle: the style the reply tells
   };
 
   Step DecodeOne(std::string_view bytes) const;
   Step DecodeEscape(std::string_view bytes) const;
   Step DecodeControlSequence(std::string_view bytes, size_t start) const;
   Step DecodeSs3(std::string_view bytes, size_t start) const;
+  Step DecodeControlString(std::string_view bytes, size_t start) const;
   Step DecodeUtf8(std::string_view bytes) const;
   Step EndUnfinished(std::string_view bytes) const;
   std::optional<Key> DecodeHeld(bool time_out);
@@ -58,6 +66,7 @@ class KeyDecoder {
   bool utf8_;
   std::string held_;          // bytes not yet decoded (an unfinished key at the end once Next gave nothing)
   std::deque<Key> ready_;     // keys decoded when an unfinished key's time ran out
-  bool skipping_ = false;     // dropping the rest of a sequence that grew too long
+  Skipping skipping_ = Skipping::kNone;  // dropping the rest of a sequence or string that grew too long
+  std::optional<int> cursor_style_;     // the style of a cursor style reply not yet taken
   int64_t last_input_ms_ = 0;
 };

@@ -1,10 +1,23 @@
 // The terminal session: finding the display and the keyboard, raw keyboard mode, the alternate screen, and
 // giving the terminal back on every way out (normal end, atexit, the ending and crash signals, a stop).
+//
+// Besides the renderer's start and restore sequences, the session sends to a terminal that is both the
+// display and the keyboard (not the Linux console, whose keyboard sends ESC first anyway and which has no
+// such strings):
+//   CSI ? 1036 s, CSI ? 1036 h   save xterm's meta-sends-escape mode, turn it on: Alt with a key arrives as
+//                                ESC and the key (start)
+//   ESC P $ q SP q ESC \         ask for the cursor style in force (DECRQSS for DECSCUSR), with the start;
+//                                the reply ESC P 1 $ r N SP q ESC \ comes among the keys, whenever it comes
+//                                (not inside GNU screen, which shows such a string on the terminal outside)
+//   CSI ? 1036 r                 put the meta-sends-escape mode back as saved (end)
+//   CSI N SP q                   the cursor style the reply told, after the renderer's reset (end); a
+//                                terminal that has not answered keeps the reset
 #include "platform/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +27,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "errors/run_time_error.h"
 
@@ -27,7 +41,12 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // "Error during run-time initialization".
 constexpr ErrorKey kInitializationFailed{kStartupGroup, 1};
 
-constexpr size_t kMaxSequenceBytes = 64;
+constexpr size_t kMaxSequenceBytes = 96;
+
+constexpr std::string_view kKeyboardStart = "\x1b[?1036s\x1b[?1036h";
+constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
+constexpr std::string_view kKeyboardRestore = "\x1b[?1036r";
+constexpr int kLargestCursorStyle = 99;
 
 // What the signal handlers need, all set before a session counts as open. Only plain data: the handlers
 // read it with nothing but write, tcsetattr, sigaction, sigprocmask and raise.
@@ -40,6 +59,8 @@ struct SessionState {
   size_t start_length = 0;
   char restore[kMaxSequenceBytes] = {};
   size_t restore_length = 0;
+  bool asks_terminal = false;  // the display is the keyboard's terminal: the session's own sequences go there
+  std::string_view display_restore;  // the renderer's restore sequence (a constant)
 };
 
 SessionState state;
@@ -85,10 +106,28 @@ termios RawModes(termios modes) {
   return modes;
 }
 
-// Keeps a sequence of the renderer in the session's own storage, for the signal handlers.
+// Keeps a sequence in the session's own storage, for the signal handlers.
 void KeepSequence(std::string_view sequence, char* storage, size_t& length) {
   length = std::min(sequence.size(), kMaxSequenceBytes);
   std::memcpy(storage, sequence.data(), length);
+}
+
+// Keeps the bytes that give the terminal back: the renderer's, then the session's own, with the cursor
+// style found at start when the terminal told it.
+void KeepRestoreSequence(std::optional<int> found_cursor_style) {
+  std::string restore(state.display_restore);
+  if (state.asks_terminal) {
+    restore += kKeyboardRestore;
+    if (found_cursor_style) restore += "\x1b[" + std::to_string(*found_cursor_style) + " q";
+  }
+  KeepSequence(restore, state.restore, state.restore_length);
+}
+
+// True when the two descriptors are the same terminal device.
+bool SameTerminal(int a, int b) {
+  struct stat first {}, second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode) &&
+         first.st_rdev == second.st_rdev;
 }
 
 // Puts the terminal into the program's modes again after a stop: raw keyboard, the program's screen,
@@ -186,7 +225,19 @@ TerminalFds FindTerminals() {
 
 DisplayGeometry GeometryFor(int rows, int columns, const char* term) {
   bool known_terminal = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
-  return DisplayGeometry{rows, columns, columns >= 80 && rows >= 24 && known_terminal};
+  bool large_enough = columns >= kGridColumns && rows >= kGridRows - 1;
+  DisplayGeometry geometry{rows, columns, large_enough && known_terminal};
+  std::string& cause = geometry.incapable_cause;
+  if (!known_terminal) {
+    cause = term == nullptr || term[0] == '\0' ? "TERM is not set, so the screen cannot be shown"
+                                                : "TERM=dumb cannot show the screen";
+  }
+  if (!large_enough) {
+    if (!cause.empty()) cause += '\n';
+    cause += "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) + "; NUMORA needs at least " +
+             std::to_string(kGridColumns) + "x" + std::to_string(kGridRows - 1);
+  }
+  return geometry;
 }
 
 std::optional<TerminalSize> QueryTerminalSize(int fd) {
@@ -210,8 +261,17 @@ ConsoleSession OpenConsole(TerminalFds fds) {
     if (tcgetattr(fds.keyboard, &state.saved_modes) != 0) RaiseError(kInitializationFailed);
     state.raw_modes = RawModes(state.saved_modes);
   }
-  KeepSequence(DisplayStartSequence(session.render), state.start, state.start_length);
-  KeepSequence(DisplayRestoreSequence(session.render), state.restore, state.restore_length);
+  // Only a terminal that is also the keyboard is asked: its reply must come back to the program.
+  state.asks_terminal = !session.render.linux_console && fds.display >= 0 && fds.keyboard >= 0 &&
+                        SameTerminal(fds.display, fds.keyboard);
+  // GNU screen (STY names its session) writes a device control string's text to the terminal outside it.
+  bool inside_screen = std::getenv("STY") != nullptr;
+  std::string start(DisplayStartSequence(session.render));
+  if (state.asks_terminal) start += kKeyboardStart;
+  if (state.asks_terminal && !inside_screen) start += kCursorStyleQuery;
+  KeepSequence(start, state.start, state.start_length);
+  state.display_restore = DisplayRestoreSequence(session.render);
+  KeepRestoreSequence(std::nullopt);
   InstallHandlers();
   if (!exit_handler_registered) exit_handler_registered = std::atexit(RestoreConsole) == 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -235,6 +295,15 @@ void RestoreConsole() {
     }
     if (state.keyboard_fd >= 0 && !SetModes(state.keyboard_fd, state.saved_modes)) state.keyboard_fd = -1;
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void KeepFoundCursorStyle(int style) {
+  if (style < 0 || style > kLargestCursorStyle) return;
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  if (session_open != 0 && state.asks_terminal) KeepRestoreSequence(style);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 

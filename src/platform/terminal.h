@@ -38,19 +38,26 @@ DisplayGeometry GeometryFor(int rows, int columns, const char* term);
 std::optional<TerminalSize> QueryTerminalSize(int fd);
 
 // Opens the session: saves the keyboard's terminal modes and puts it in raw mode, enters the display's
-// alternate screen (not on the Linux console), installs the signal handlers and registers RestoreConsole
-// with atexit. Without a display the geometry is 80 by 25, mode 9 capable; without any terminal nothing
-// is touched.
+// alternate screen (not on the Linux console), asks a display that is also the keyboard for its cursor
+// style and turns on its meta-sends-escape mode (not on the Linux console), installs the signal handlers
+// and registers RestoreConsole with atexit. Without a display the geometry is 80 by 25, mode 9 capable;
+// without any terminal nothing is touched.
 // The caller has called setlocale(LC_CTYPE, "") (the render options read the locale's codeset).
 // Raises "Error during run-time initialization" when the keyboard's modes cannot be read or set, or the
 // display cannot be written.
 ConsoleSession OpenConsole(TerminalFds fds);
 
-// Gives the terminal back as found: default colours, the cursor shape and visibility, the main screen
-// (on the Linux console a cleared screen with the cursor at the top left), the keyboard's saved modes.
+// Gives the terminal back as found: default colours, the cursor shape (the style the terminal reported, else
+// the default) and visibility, the meta-sends-escape mode, the main screen (on the Linux console a cleared
+// screen with the cursor at the top left), the keyboard's saved modes.
 // Idempotent and async-signal-safe; does nothing when no session is open. A terminal that can no longer be
 // written is given back as far as it can be.
 void RestoreConsole();
+
+// Takes the cursor style (DECSCUSR parameter 0..99) that the terminal reported in reply to the session's
+// query: the end of the session gives it back instead of the default style. Nothing once the session has
+// ended, or when the terminal was not asked.
+void KeepFoundCursorStyle(int style);
 
 // True once after each change of the terminal's size (SIGWINCH) and after the program was continued from a
 // stop (SIGCONT): the display must be drawn again in full at the size QueryTerminalSize tells.

@@ -1,5 +1,6 @@
 // The keyboard on a terminal: blocks of bytes read as they come, decoded into keys with the times of a
-// monotonic clock, the end of input after a hang-up, and size changes reported while a key is awaited.
+// monotonic clock, the end of input after a hang-up, size changes reported while a key is awaited, and the
+// terminal's cursor style reply handed to the session.
 #include "platform/terminal_keys.h"
 
 #include <poll.h>
@@ -31,8 +32,8 @@ TerminalKeys::TerminalKeys(int keyboard_fd, int display_fd, bool utf8)
 
 bool TerminalKeys::KeyWaiting() {
   if (next_) return true;
-  next_ = decoder_.Next(NowMs());
-  if (!next_ && !ended_ && ReadBlock(0, false) != Fill::kNothing) next_ = decoder_.Next(NowMs());
+  next_ = DecodeNext();
+  if (!next_ && !ended_ && ReadBlock(0, false) != Fill::kNothing) next_ = DecodeNext();
   // Bytes of an unfinished key give a key within the Esc time; after the end, kEndOfInput comes at once.
   return next_.has_value() || decoder_.HasUnfinished() || ended_;
 }
@@ -44,7 +45,7 @@ Key TerminalKeys::ReadKey() {
       next_.reset();
       return key;
     }
-    next_ = decoder_.Next(NowMs());
+    next_ = DecodeNext();
     if (next_) continue;
     if (ended_) return Key{KeyName::kEndOfInput, 0};
     int timeout_ms = -1;
@@ -53,6 +54,13 @@ Key TerminalKeys::ReadKey() {
     }
     ReadBlock(timeout_ms, true);
   }
+}
+
+// The next key the decoder has; a cursor style reply met on the way goes to the session.
+std::optional<Key> TerminalKeys::DecodeNext() {
+  std::optional<Key> key = decoder_.Next(NowMs());
+  if (std::optional<int> style = decoder_.TakeCursorStyle()) KeepFoundCursorStyle(*style);
+  return key;
 }
 
 void TerminalKeys::DiscardTypeAhead() {

@@ -1,5 +1,6 @@
 // The keyboard on a terminal: bytes read in blocks from the raw-mode terminal, decoded into PC keys, with
-// the lone-Esc wait, the end of input after a hang-up, and the display's size changes while it waits.
+// the lone-Esc wait, the end of input after a hang-up, the display's size changes while it waits, and the
+// terminal's cursor style reply handed to the session.
 #pragma once
 
 #include <poll.h>
@@ -33,6 +34,7 @@ class TerminalKeys : public KeySource {
   // report_resize: size changes are reported to the resize handler before and during the wait.
   Fill ReadBlock(int timeout_ms, bool report_resize);
   int WaitReportingResize(pollfd& waiting, int timeout_ms);
+  std::optional<Key> DecodeNext();
   void ReportResize();
 
   int fd_;

@@ -68,12 +68,13 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     std::function<void(PtySession&)> run;
     bool lotto_tmp_is_directory;
     bool exits_with_zero;
+    const char* diagnostic;  // the line standard error shows on the terminal given back, or nullptr
   };
   const Case kCases[] = {
-      {"normal end", EndNormally, false, true},
-      {"break and key", EndWithBreak, false, true},
-      {"error report and key", EndWithFileError, true, true},
-      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, false},
+      {"normal end", EndNormally, false, true, nullptr},
+      {"break and key", EndWithBreak, false, true, nullptr},
+      {"error report and key", EndWithFileError, true, true, "numora: lotto.tmp is a directory; it is left alone"},
+      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, false, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -92,14 +93,67 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
         << "\nat end:   " << DescribeTermios(session.TermiosNow());
     EXPECT_FALSE(session.AltScreen()) << session.Dump();
     EXPECT_EQ(session.RowText(1), kShellLine) << session.Dump();
-    for (int row = 2; row <= 25; ++row) EXPECT_EQ(session.RowText(row), "") << "row " << row << session.Dump();
-    EXPECT_EQ(session.Cursor(), (CursorPosition{2, 1})) << session.Dump();
+    int first_free_row = 2;
+    if (c.diagnostic != nullptr) {
+      EXPECT_EQ(session.RowText(first_free_row++), c.diagnostic) << session.Dump();
+    }
+    for (int row = first_free_row; row <= 25; ++row) {
+      EXPECT_EQ(session.RowText(row), "") << "row " << row << session.Dump();
+    }
+    EXPECT_EQ(session.Cursor(), (CursorPosition{first_free_row, 1})) << session.Dump();
     EXPECT_TRUE(session.CursorVisible()) << session.Dump();
     EXPECT_EQ(session.CursorShape(), 1) << "cursor shape not the terminal's default block";
     session.ShowAsShell("$ ");
-    CellColours colours = session.Colours(2, 1);
+    CellColours colours = session.Colours(first_free_row, 1);
     EXPECT_TRUE(colours.default_foreground && colours.default_background) << "colours left set for the shell";
   }
+}
+
+// The cursor style the user had before the program (set by the shell's line, as a user's profile does) is
+// the one after it: the program asks the terminal at start and gives its answer back at the end.
+TEST(TerminalRestore, CursorStyleFoundAtStartIsGivenBack) {
+  struct Case {
+    const char* name;
+    std::string_view style;  // DECSCUSR sent before the program starts
+    int shape;               // libvterm's shape after the program: 1 block, 2 underline, 3 bar
+  };
+  const Case kCases[] = {
+      {"steady underline", "\x1b[4 q", 2},
+      {"steady bar", "\x1b[6 q", 3},
+      {"steady block", "\x1b[2 q", 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options;
+    options.preamble = std::string(kShellLine) + "\r\n" + std::string(c.style);
+    PtySession session(options);
+    ASSERT_NO_FATAL_FAILURE(EndNormally(session));
+    const std::string& output = session.Output();
+    // Asked with the start-up sequences, before the first prompt is drawn.
+    EXPECT_EQ(output.find("\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h\x1bP$q q\x1b\\"), 0u);
+    std::string ending = "\x1b[?1049l\x1b[?1036r" + std::string(c.style);
+    ASSERT_GE(output.size(), ending.size());
+    EXPECT_EQ(output.substr(output.size() - ending.size()), ending);
+    EXPECT_EQ(session.CursorShape(), c.shape) << session.Dump();
+  }
+}
+
+// With meta-sends-escape on, Alt with a letter or a digit comes as ESC and the key: each rings the bell and
+// types nothing, ESC P (Alt-P, which also opens a terminal's reply) included.
+TEST(TerminalRestore, AltWithALetterOrDigitRingsTheBell) {
+  PtySession session;
+  ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+  session.Send("ab");
+  ASSERT_TRUE(session.WaitForText(Asked(kCountPrompt, "ab"))) << session.Dump();
+  session.Settle();
+  int bells_before = session.BellCount();
+  for (std::string_view alt_key : {"\x1bP", "\x1bx", "\x1b" "5"}) {
+    session.Send(alt_key);
+    session.Settle();  // longer than the Esc time: ESC P is told from a reply by the pause after it
+  }
+  session.Send("c");
+  ASSERT_TRUE(session.WaitForText(Asked(kCountPrompt, "abc"))) << session.Dump();
+  EXPECT_EQ(session.BellCount() - bells_before, 3) << session.Dump();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Fuzz target of the terminal key decoder. Raw inputs feed arbitrary bytes at arbitrary time steps
 // (resets and flushes among them) and check the decoder's bounds; structured inputs build a typing
 // session of known keys, escape sequences (broken off and overlong ones included), lone Escs and typed
-// characters, split at random points inside the Esc time, and check that exactly the keys typed come
-// out: no character from inside a sequence.
+// characters, the terminal's cursor style replies, split at random points inside the Esc time, and check
+// that exactly the keys typed come out: no character from inside a sequence or a reply.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +30,8 @@ void Drain(KeyDecoder& decoder, int64_t now, std::vector<Key>& keys) {
     }
     keys.push_back(*key);
   }
+  std::optional<int> style = decoder.TakeCursorStyle();
+  Require(!style || (*style >= 0 && *style <= 99), "a reported cursor style is one or two digits");
   Require(decoder.HeldBytes() <= KeyDecoder::kMaxSequenceLength, "at most one sequence's bytes are held");
   Require(!decoder.HasUnfinished() || now < decoder.Deadline(), "an unfinished key ends at its deadline");
 }
@@ -155,6 +157,13 @@ void EscBeforeKey(FuzzInput& input, std::vector<Token>& tokens) {
   }
 }
 
+// The terminal's reply to the cursor style query, or a refusal: never a key.
+Token CursorStyleReply(FuzzInput& input) {
+  static const char* const kReplies[] = {"\x1bP1$r0 q\x1b\\", "\x1bP1$r2 q\x1b\\", "\x1bP1$r5 q\x1b\\",
+                                         "\x1bP1$r12 q\x1b\\", "\x1bP0$r\x1b\\"};
+  return Token{kReplies[input.Byte() % std::size(kReplies)], Expect::kNothing, {}};
+}
+
 // The next tokens of a typing session.
 void NextTokens(FuzzInput& input, bool utf8, std::vector<Token>& tokens) {
   uint8_t choice = input.Byte();
@@ -184,6 +193,9 @@ void NextTokens(FuzzInput& input, bool utf8, std::vector<Token>& tokens) {
       break;
     case 6:
       EscBeforeKey(input, tokens);
+      break;
+    case 7:
+      tokens.push_back(CursorStyleReply(input));
       break;
     default: {
       uint8_t c = static_cast<uint8_t>(' ' + choice % 95);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "temp_directory.h"
@@ -42,22 +43,30 @@ TEST_F(FilesTest, OpenRefusesEverythingButAnExistingRegularFileWithoutBlocking) 
     const char* what;
     std::string path;
     FileRefusal expected;
+    std::string cause;  // in plain words, for standard error
   };
+  const std::string& d = directory_;
   const Case cases[] = {
-      {"missing file", PathOf("missing"), FileRefusal::kMissing},
-      {"missing directory", PathOf("nodir/missing"), FileRefusal::kPathMissing},
-      {"a file used as a directory", PathOf("plain/missing"), FileRefusal::kPathMissing},
-      {"link to a regular file", PathOf("link"), FileRefusal::kAccessRefused},
-      {"dangling link", PathOf("dangling"), FileRefusal::kAccessRefused},
-      {"FIFO without a writer or reader", PathOf("fifo"), FileRefusal::kAccessRefused},
-      {"directory", PathOf("dir"), FileRefusal::kAccessRefused},
-      {"character device", "/dev/null", FileRefusal::kAccessRefused},
+      {"missing file", PathOf("missing"), FileRefusal::kMissing, "missing in " + d + ": No such file or directory"},
+      {"missing directory", PathOf("nodir/missing"), FileRefusal::kPathMissing,
+       "missing in " + d + "/nodir: No such file or directory"},
+      {"a file used as a directory", PathOf("plain/missing"), FileRefusal::kPathMissing,
+       "missing in " + d + "/plain: Not a directory"},
+      {"link to a regular file", PathOf("link"), FileRefusal::kAccessRefused,
+       "link is a symbolic link; it is left alone"},
+      {"dangling link", PathOf("dangling"), FileRefusal::kAccessRefused,
+       "dangling is a symbolic link; it is left alone"},
+      {"FIFO without a writer or reader", PathOf("fifo"), FileRefusal::kAccessRefused,
+       "fifo is a named pipe; it is left alone"},
+      {"directory", PathOf("dir"), FileRefusal::kAccessRefused, "dir is a directory; it is left alone"},
+      {"character device", "/dev/null", FileRefusal::kAccessRefused, "null is a device; it is left alone"},
   };
   for (FileAccess access : {FileAccess::kReadOnly, FileAccess::kWriteOnly}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (access == FileAccess::kReadOnly ? " for reading" : " for writing"));
       OpenedFile opened = OpenRegularFile(c.path, access);
       EXPECT_EQ(opened.refusal, c.expected);
+      EXPECT_EQ(opened.cause, c.cause);
       EXPECT_FALSE(opened.file.IsOpen());
     }
   }
@@ -116,6 +125,14 @@ TEST_F(FilesTest, WritesReadsAndCutsAtTheCurrentPosition) {
   OpenedFile reader = OpenRegularFile(PathOf("data"), FileAccess::kReadOnly);
   ASSERT_TRUE(reader.file.IsOpen());
   EXPECT_EQ(ReadThrough(reader.file, 5), "hello, world");
+}
+
+TEST_F(FilesTest, WriteFailuresTellTheirCause) {
+  EXPECT_EQ(WriteRefusalCause(PathOf("lotto.tmp"), 0), "disk full writing lotto.tmp");  // a short write
+  EXPECT_EQ(WriteRefusalCause(PathOf("lotto.tmp"), ENOSPC), "disk full writing lotto.tmp");
+  EXPECT_EQ(WriteRefusalCause(PathOf("lotto.tmp"), EFBIG), "writing lotto.tmp in " + directory_ + ": File too large");
+  EXPECT_EQ(WriteRefusalCause(PathOf("lotto.tmp"), EROFS),
+            "writing lotto.tmp in " + directory_ + ": Read-only file system");
 }
 
 TEST_F(FilesTest, FileSizeLimitGivesAShortWriteThenNoRoom) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -190,6 +191,62 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesAreNeverTyped) {
       {"ESC O alone is Alt-O", Esc("O"), {Key{KeyName::kAltLetter, 'O'}}},
       {"two lone ESCs", Esc("\x1b"), {CharacterKey(27), CharacterKey(27)}},
   });
+}
+
+// The cursor style replies among the bytes, and every other key the same bytes give.
+struct ReplyCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Key> keys;
+  std::optional<int> style;
+};
+
+TEST(KeyDecoder, TerminalRepliesAreNeverTyped) {
+  const Key kAltP{KeyName::kAltLetter, 'P'};
+  const ReplyCase kCases[] = {
+      {"steady block", Esc("P1$r2 q") + Esc("\\"), {}, 2},
+      {"blinking bar, amid typing", "a" + Esc("P1$r5 q") + Esc("\\") + "b", {CharacterKey('a'), CharacterKey('b')}, 5},
+      {"two digits", Esc("P1$r12 q") + Esc("\\"), {}, 12},
+      {"request refused", Esc("P0$r") + Esc("\\"), {}, std::nullopt},
+      {"another setting", Esc("P1$r0m") + Esc("\\"), {}, std::nullopt},
+      {"no digits", Esc("P1$r q") + Esc("\\"), {}, std::nullopt},
+      {"not a number", Esc("P1$rx q") + Esc("\\"), {}, std::nullopt},
+      {"after a lone Esc", Esc("") + Esc("P1$r4 q") + Esc("\\"), {CharacterKey(27)}, 4},
+      {"broken off by Enter", Esc("P1$r2\r"), {CharacterKey(13)}, std::nullopt},
+      {"broken off by a key", Esc("P1$r2") + Esc("[A"), {Named(KeyName::kUp)}, std::nullopt},
+      {"ESC P alone is Alt-P", Esc("P"), {kAltP}, std::nullopt},
+      {"Alt-P then Enter", Esc("P\r"), {kAltP, CharacterKey(13)}, std::nullopt},
+      {"Alt-P then Up", Esc("P") + Esc("[A"), {kAltP, Named(KeyName::kUp)}, std::nullopt},
+      {"Alt-P then a letter", Esc("Pq"), {kAltP, CharacterKey('q')}, std::nullopt},
+      {"an overlong string", Esc("P1") + std::string(200, 'x') + Esc("\\") + "k", {kOther, CharacterKey('k')},
+       std::nullopt},
+  };
+  for (const ReplyCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(true);
+    decoder.Feed(c.bytes, 0);
+    std::vector<Key> keys;
+    while (std::optional<Key> key = decoder.Next(0)) keys.push_back(*key);
+    while (std::optional<Key> key = decoder.Next(KeyDecoder::kEscTimeoutMs)) keys.push_back(*key);
+    EXPECT_EQ(Describe(keys), Describe(c.keys));
+    EXPECT_EQ(decoder.TakeCursorStyle(), c.style);
+    EXPECT_EQ(decoder.TakeCursorStyle(), std::nullopt) << "a reply is told once";
+  }
+}
+
+TEST(KeyDecoder, ReplySplitAcrossReadsAtEveryByte) {
+  const std::string kReply = Esc("P1$r2 q") + Esc("\\");
+  for (size_t cut = 1; cut < kReply.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    KeyDecoder decoder(true);
+    decoder.Feed(kReply.substr(0, cut), 0);
+    EXPECT_FALSE(decoder.Next(10).has_value());
+    EXPECT_TRUE(decoder.HasUnfinished());
+    decoder.Feed(kReply.substr(cut) + "z", 20);
+    EXPECT_EQ(decoder.Next(20), CharacterKey('z'));
+    EXPECT_EQ(decoder.TakeCursorStyle(), 2);
+    EXPECT_EQ(decoder.HeldBytes(), 0u);
+  }
 }
 
 TEST(KeyDecoder, LoneEscWaitsForItsTimeExactly) {

@@ -99,12 +99,15 @@ void ExpectSameModes(const termios& actual, const termios& expected) {
   for (size_t i = 0; i < NCCS; ++i) EXPECT_EQ(actual.c_cc[i], expected.c_cc[i]) << "c_cc[" << i << "]";
 }
 
-// Sets TERM for one test and puts the old value back.
+// Sets TERM for one test, outside any GNU screen session (STY unset), and puts the old values back.
 class TermSetting {
  public:
   explicit TermSetting(const char* term) {
     const char* old = std::getenv("TERM");
     if (old != nullptr) old_ = old;
+    const char* old_sty = std::getenv("STY");
+    if (old_sty != nullptr) old_sty_ = old_sty;
+    unsetenv("STY");
     if (term != nullptr) {
       setenv("TERM", term, 1);
     } else {
@@ -117,14 +120,21 @@ class TermSetting {
     } else {
       unsetenv("TERM");
     }
+    if (old_sty_) setenv("STY", old_sty_->c_str(), 1);
   }
 
  private:
   std::optional<std::string> old_;
+  std::optional<std::string> old_sty_;
 };
 
 constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
-constexpr std::string_view kXtermRestore = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+// Alternate screen, cursor hidden; meta-sends-escape saved and set; the cursor style asked for.
+constexpr std::string_view kXtermStart = "\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h\x1bP$q q\x1b\\";
+// Colours, default cursor style, cursor shown, main screen; meta-sends-escape as saved.
+constexpr std::string_view kXtermRestore = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l\x1b[?1036r";
+// The terminal's reply to the cursor style query: steady underline.
+constexpr std::string_view kUnderlineReply = "\x1bP1$r4 q\x1b\\";
 
 TEST(TerminalSession, OpenSetsRawModesAndRestoreGivesBackTheExactModes) {
   TermSetting term("xterm");
@@ -137,13 +147,71 @@ TEST(TerminalSession, OpenSetsRawModesAndRestoreGivesBackTheExactModes) {
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
   EXPECT_EQ(raw.c_cc[VMIN], 1);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
-  EXPECT_EQ(pty.OutputSoFar(), DisplayStartSequence(session.render));
+  std::string start = pty.OutputSoFar();
+  EXPECT_EQ(start, kXtermStart);
+  EXPECT_EQ(start.rfind(DisplayStartSequence(session.render), 0), 0u);
 
   RestoreConsole();
   ExpectSameModes(ModesOf(pty.slave()), found);
   std::string restore = pty.OutputSoFar();
-  EXPECT_EQ(restore, DisplayRestoreSequence(session.render));
-  EXPECT_EQ(restore, kXtermRestore);
+  EXPECT_EQ(restore.rfind(DisplayRestoreSequence(session.render), 0), 0u);
+  EXPECT_EQ(restore, kXtermRestore);  // no reply came: the default cursor style
+}
+
+TEST(TerminalSession, TheCursorStyleTheTerminalReportedIsGivenBack) {
+  TermSetting term("xterm");
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  OpenConsole(pty.Fds());
+  EXPECT_EQ(pty.OutputSoFar(), kXtermStart);
+  {
+    // The reply comes among the keys, split across reads, and is never a key itself.
+    TerminalKeys keys(pty.slave(), pty.slave(), true);
+    pty.Type(kUnderlineReply.substr(0, 5));
+    pty.WaitForTyped(5);
+    EXPECT_TRUE(keys.KeyWaiting());  // bytes of something unfinished: not yet known to be no key
+    pty.Type(std::string(kUnderlineReply.substr(5)) + "k");
+    EXPECT_EQ(keys.ReadKey(), CharacterKey('k'));
+  }
+  RestoreConsole();
+  EXPECT_EQ(pty.OutputSoFar(), std::string(kXtermRestore) + "\x1b[4 q");
+  KeepFoundCursorStyle(2);  // after the end: nothing changes, nothing is written
+  OpenConsole(pty.Fds());
+  pty.OutputSoFar();
+  RestoreConsole();
+  EXPECT_EQ(pty.OutputSoFar(), kXtermRestore) << "a new session starts without the old reply";
+}
+
+TEST(TerminalSession, OnlyTheKeyboardsOwnTerminalIsAsked) {
+  struct Case {
+    const char* name;
+    const char* term;
+    bool keyboard;
+    bool inside_screen;   // STY set, as GNU screen sets it in its windows
+    bool meta_mode;       // meta-sends-escape is set and restored
+  };
+  const Case kCases[] = {
+      {"standard input redirected", "xterm", false, false, false},
+      {"the Linux console", "linux", true, false, false},
+      {"inside GNU screen, which would show the query as text", "screen", true, true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TermSetting term(c.term);
+    if (c.inside_screen) setenv("STY", "4242.pts-0.host", 1);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    TerminalFds fds = pty.Fds();
+    if (!c.keyboard) fds = TerminalFds{pty.slave(), -1, false, true};
+    OpenConsole(fds);
+    unsetenv("STY");
+    std::string start = pty.OutputSoFar();
+    RestoreConsole();
+    std::string restore = pty.OutputSoFar();
+    EXPECT_EQ(start.find("$q"), std::string::npos);
+    EXPECT_EQ(start.find("\x1b[?1036s\x1b[?1036h") != std::string::npos, c.meta_mode);
+    EXPECT_EQ(restore.find("\x1b[?1036r") != std::string::npos, c.meta_mode);
+  }
 }
 
 TEST(TerminalSession, StartEntersTheAlternateScreen) {
@@ -194,16 +262,19 @@ TEST(TerminalSession, GeometryAndModeNineCapability) {
     int rows, columns;
     const char* term;
     bool capable;
+    const char* cause;  // what stands in the way, for standard error
   };
   const Case kCases[] = {
-      {"80 by 25 xterm", 25, 80, "xterm", true},
-      {"80 by 24 is enough", 24, 80, "xterm-256color", true},
-      {"large Linux console", 60, 200, "linux", true},
-      {"79 columns", 25, 79, "xterm", false},
-      {"23 rows", 23, 80, "xterm", false},
-      {"dumb terminal", 25, 80, "dumb", false},
-      {"TERM not set", 25, 80, nullptr, false},
-      {"TERM empty", 25, 80, "", false},
+      {"80 by 25 xterm", 25, 80, "xterm", true, ""},
+      {"80 by 24 is enough", 24, 80, "xterm-256color", true, ""},
+      {"large Linux console", 60, 200, "linux", true, ""},
+      {"79 columns", 24, 79, "xterm", false, "the terminal is 79x24; NUMORA needs at least 80x24"},
+      {"23 rows", 23, 80, "xterm", false, "the terminal is 80x23; NUMORA needs at least 80x24"},
+      {"dumb terminal", 25, 80, "dumb", false, "TERM=dumb cannot show the screen"},
+      {"TERM not set", 25, 80, nullptr, false, "TERM is not set, so the screen cannot be shown"},
+      {"TERM empty", 25, 80, "", false, "TERM is not set, so the screen cannot be shown"},
+      {"small and dumb: both", 20, 60, "dumb", false,
+       "TERM=dumb cannot show the screen\nthe terminal is 60x20; NUMORA needs at least 80x24"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -211,6 +282,7 @@ TEST(TerminalSession, GeometryAndModeNineCapability) {
     EXPECT_EQ(geometry.rows, c.rows);
     EXPECT_EQ(geometry.columns, c.columns);
     EXPECT_EQ(geometry.mode9_capable, c.capable);
+    EXPECT_EQ(geometry.incapable_cause, c.cause);
   }
 }
 
@@ -261,6 +333,7 @@ pid_t ForkWithSession(const Pty& pty, int ready_pipe, Body body) {
   setrlimit(RLIMIT_CORE, &no_core);
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP}) std::signal(signal_number, SIG_DFL);
   setenv("TERM", "xterm", 1);
+  unsetenv("STY");
   OpenConsole(pty.Fds());
   if (write(ready_pipe, "R", 1) != 1) _exit(90);
   body();
@@ -298,7 +371,7 @@ TEST_F(TerminalSignals, EndingAndCrashSignalsRestoreTheTerminalAndEndWithTheSign
       while (true) pause();
     });
     ASSERT_EQ(ReadReport(report_[0]), 'R');
-    EXPECT_EQ(pty_.OutputSoFar().rfind(kEnterAlternateScreen, 0), 0u);
+    EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);
     kill(child, signal_number);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -307,6 +380,26 @@ TEST_F(TerminalSignals, EndingAndCrashSignalsRestoreTheTerminalAndEndWithTheSign
     ExpectSameModes(ModesOf(pty_.slave()), found_);
     EXPECT_EQ(pty_.OutputSoFar(), kXtermRestore);
   }
+}
+
+TEST_F(TerminalSignals, SignalGivesBackTheCursorStyleTheTerminalReported) {
+  int report = report_[1];
+  int slave = pty_.slave();
+  pid_t child = ForkWithSession(pty_, report, [report, slave] {
+    TerminalKeys keys(slave, slave, true);
+    if (keys.ReadKey() != CharacterKey('k') || write(report, "K", 1) != 1) _exit(96);
+    while (true) pause();
+  });
+  ASSERT_EQ(ReadReport(report_[0]), 'R');
+  EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);
+  pty_.Type(std::string(kUnderlineReply) + "k");
+  ASSERT_EQ(ReadReport(report_[0]), 'K');
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ExpectSameModes(ModesOf(pty_.slave()), found_);
+  EXPECT_EQ(pty_.OutputSoFar(), std::string(kXtermRestore) + "\x1b[4 q");
 }
 
 TEST_F(TerminalSignals, RealSegmentationFaultRestoresTheTerminal) {
@@ -366,7 +459,7 @@ TEST_F(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   kill(child, SIGCONT);
   EXPECT_EQ(ReadReport(report_[0]), 'C');  // the display is to be repainted
   EXPECT_EQ(ModesOf(pty_.slave()).c_lflag & (ICANON | ECHO), 0u);
-  EXPECT_EQ(pty_.OutputSoFar().rfind(kEnterAlternateScreen, 0), 0u);
+  EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);  // the terminal is asked again: its style may have changed
 
   kill(child, SIGTERM);
   ASSERT_EQ(waitpid(child, &status, 0), child);
