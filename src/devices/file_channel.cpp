@@ -154,6 +154,9 @@ void FileWriter::FlushFullBuffer() {
 void FileWriter::PutLineEnd() {
   PutChar(kCarriageReturn);
   PutChar(kLineFeed);
+  // After a line end the column is 0, whatever the bytes before it: they need no counting.
+  counted_ = held_;
+  column_ = 0;
 }
 
 std::optional<ErrorNumber> FileWriter::Flush() {

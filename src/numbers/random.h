@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-class Clock;
+#include "numbers/clock.h"
 
 constexpr uint32_t kStartingRandomState = 0x050000;
 
@@ -32,6 +32,8 @@ class RandomGenerator {
   Clock& clock_;
   uint32_t state_ = kStartingRandomState;
   std::optional<uint16_t> last_installed_;
+  // The clock reading whose value is the one installed last; none after a reseed with any other value.
+  std::optional<LocalTime> last_reading_;
 };
 
 // One lottery number 1..54: floor(RandomFraction * 54) + 1.
