@@ -110,8 +110,8 @@ void PrintStatements::TextItem(std::string_view text, Separator separator, Sourc
     TakeField();
     RaiseError(kTypeMismatch);
   }
-  PutItem(text);
-  Finish(separator);
+  PutItem(text, separator);
+  if (separator == Separator::kEnd) Abandon();
 }
 
 // One integer item (a 16-bit value, or a 32-bit count shown the same way): its IntegerText, or under a
@@ -123,8 +123,8 @@ void PrintStatements::IntegerItem(int32_t value, Separator separator, SourceLoca
     return;
   }
   IntegerChars characters = MakeIntegerChars(value);
-  PutItem(characters.view());
-  Finish(separator);
+  PutItem(characters.view(), separator);
+  if (separator == Separator::kEnd) Abandon();
 }
 
 // One real item of a formatted statement; a real outside a formatted statement is refused with 5.
@@ -163,15 +163,22 @@ void PrintStatements::Abandon() {
   pending_field_ = 0;
 }
 
-// Puts an unformatted item's characters, after a line end when it does not fit in the rest of the line.
-void PrintStatements::PutItem(std::string_view characters) {
+// Puts an unformatted item's characters, after a line end when it does not fit in the rest of the line,
+// and the line end of the end separator.
+void PrintStatements::PutItem(std::string_view characters, Separator separator) {
   PrintTarget& target = Target();
-  const int width = target.Width();
-  if (width != kUnlimitedWidth) {
-    const int column = target.Column();
-    if (column != 0 && !ItemFits(characters.size(), width, column)) target.PutLineEnd();
+  if (!characters.empty()) {  // an empty item always fits
+    const int width = target.Width();
+    if (width != kUnlimitedWidth) {
+      const int column = target.Column();
+      if (column != 0 && !ItemFits(characters.size(), width, column)) target.PutLineEnd();
+    }
   }
-  if (!characters.empty()) target.PutText(characters);
+  if (separator == Separator::kEnd) {
+    target.PutLine(characters);
+  } else {
+    target.PutText(characters);
+  }
 }
 
 // Fills the pending FormattedNumberField with a number, then puts the literals up to the next field.

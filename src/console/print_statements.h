@@ -51,7 +51,7 @@ class PrintStatements {
   };
 
   PrintTarget& Target();
-  void PutItem(std::string_view characters);
+  void PutItem(std::string_view characters, Separator separator);
   void PutFormattedNumber(bool negative, const Text& digits, Separator separator);
   void TakeField();
   void ScanFormat();

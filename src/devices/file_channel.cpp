@@ -33,6 +33,21 @@ ErrorNumber WriteFailure(FileRefusal refusal) {
   }
 }
 
+// How many of the bytes move the column (codes of 32 or more). Counted in blocks of a fixed length
+// first, which the compiler turns into vector instructions.
+unsigned CountMovingColumn(std::span<const uint8_t> bytes) {
+  constexpr size_t kBlock = 16;
+  unsigned count = 0;
+  size_t at = 0;
+  for (; at + kBlock <= bytes.size(); at += kBlock) {
+    unsigned in_block = 0;
+    for (size_t i = 0; i < kBlock; ++i) in_block += bytes[at + i] >= 32 ? 1u : 0u;
+    count += in_block;
+  }
+  for (; at < bytes.size(); ++at) count += bytes[at] >= 32 ? 1u : 0u;
+  return count;
+}
+
 }  // namespace
 
 FileReader::FileReader(PlatformFile file, std::string full_path)
@@ -96,13 +111,20 @@ void FileWriter::Close() {
   if (failure) RaiseError(*failure);
 }
 
-// Puts the characters into the buffer as far as it has room, flushing it whenever it is full.
+// Puts the characters into the buffer, flushing it whenever it is full.
 void FileWriter::PutText(std::string_view text) {
-  if (text.size() <= buffer_.size() - held_) {
-    std::memcpy(buffer_.data() + held_, text.data(), text.size());
-    held_ += text.size();
+  const size_t held = held_;
+  if (text.size() > buffer_.size() - held) {
+    PutAcrossFlush(text);
     return;
   }
+  std::memcpy(buffer_.data() + held, text.data(), text.size());
+  held_ = held + text.size();
+}
+
+// Puts characters that do not all fit in the buffer: as far as it has room, flushing it whenever it is
+// full. Rare (once per buffer), so it is kept out of the common path.
+void FileWriter::PutAcrossFlush(std::string_view text) {
   while (!text.empty()) {
     if (held_ == buffer_.size()) FlushFullBuffer();
     size_t room = std::min(text.size(), buffer_.size() - held_);
@@ -132,9 +154,7 @@ void FileWriter::CountColumn() {
     column_ = 0;
     uncounted = uncounted.last(static_cast<size_t>(last_return - uncounted.rbegin()));
   }
-  unsigned added = 0;
-  for (uint8_t code : uncounted) added += code >= 32 ? 1u : 0u;
-  column_ = static_cast<uint8_t>(column_ + added);
+  column_ = static_cast<uint8_t>(column_ + CountMovingColumn(uncounted));
 }
 
 // Flushes the full buffer to make room for the next byte; a failure raises its error.
@@ -152,11 +172,43 @@ void FileWriter::FlushFullBuffer() {
 }
 
 void FileWriter::PutLineEnd() {
-  PutChar(kCarriageReturn);
-  PutChar(kLineFeed);
+  size_t held = held_;  // kept apart: a store to a byte of the buffer may alias any member
+  if (buffer_.size() - held >= 2) {
+    buffer_[held] = kCarriageReturn;
+    buffer_[held + 1] = kLineFeed;
+    held += 2;
+    held_ = held;
+  } else {
+    PutChar(kCarriageReturn);
+    PutChar(kLineFeed);
+    held = held_;
+  }
   // After a line end the column is 0, whatever the bytes before it: they need no counting.
-  counted_ = held_;
+  counted_ = held;
   column_ = 0;
+}
+
+// Puts the characters and a line end; when they fit in the buffer they go in at once.
+void FileWriter::PutLine(std::string_view text) {
+  size_t held = held_;  // kept apart: a store to a byte of the buffer may alias any member
+  if (text.size() + 2 > buffer_.size() - held) {
+    PutLineAcrossFlush(text);
+    return;
+  }
+  if (!text.empty()) std::memcpy(buffer_.data() + held, text.data(), text.size());
+  held += text.size();
+  buffer_[held] = kCarriageReturn;
+  buffer_[held + 1] = kLineFeed;
+  held += 2;
+  held_ = held;
+  counted_ = held;  // after a line end the column is 0
+  column_ = 0;
+}
+
+// Puts characters and a line end that do not all fit in the buffer.
+void FileWriter::PutLineAcrossFlush(std::string_view text) {
+  PutAcrossFlush(text);
+  PutLineEnd();
 }
 
 std::optional<ErrorNumber> FileWriter::Flush() {

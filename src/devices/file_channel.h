@@ -59,13 +59,16 @@ class FileWriter final : public ChannelRecord, public PrintTarget {
   void PutChar(uint8_t code) override;
   void PutText(std::string_view text) override;
   void PutLineEnd() override;
+  void PutLine(std::string_view text) override;
   int Column() override;
   int Width() override { return 255; }
 
  private:
   // Cuts the file on the first flush and writes the held bytes; the failure, if any.
   std::optional<ErrorNumber> Flush();
-  void FlushFullBuffer();
+  [[gnu::noinline]] void PutAcrossFlush(std::string_view text);
+  [[gnu::noinline]] void PutLineAcrossFlush(std::string_view text);
+  [[gnu::noinline]] void FlushFullBuffer();
   void CountColumn();
 
   PlatformFile file_;
