@@ -31,14 +31,13 @@ uint16_t ReseedValue(double x) {
 }
 
 float RandomGenerator::RandomFraction() {
-  // The product wraps modulo 2^32, a multiple of the modulus 2^24, so the masked result is exact.
   state_ = (state_ * kMultiplier + kIncrement) & kStateMask;
   return static_cast<float>(state_) / kStateScale;
 }
 
 void RandomGenerator::Reseed(double x) {
   const uint16_t value = ReseedValue(x);
-  state_ = (state_ & 0xFF) + (static_cast<uint32_t>(value) << 8);
+  state_ = (state_ & 0xFF) + (static_cast<uint64_t>(value) << 8);
   last_installed_ = value;
   last_reading_.reset();
 }

@@ -27,11 +27,13 @@ QuickPickSet DrawSet(RandomGenerator& random, DrawTally& draw_tally) {
   QuickPickSet set{};
   uint64_t in_set = 0;  // bit n is set once the number n is in the set
   for (int16_t& number : set) {
+    uint64_t bit = 0;
     do {
       number = DrawNumber(random);
       ++draw_tally[number];
-    } while ((in_set >> number) & 1u);
-    in_set |= uint64_t{1} << number;
+      bit = uint64_t{1} << number;
+    } while ((in_set & bit) != 0);
+    in_set |= bit;
   }
   return set;
 }
