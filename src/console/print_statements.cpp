@@ -167,18 +167,19 @@ void PrintStatements::Abandon() {
 // and the line end of the end separator.
 void PrintStatements::PutItem(std::string_view characters, Separator separator) {
   PrintTarget& target = Target();
-  if (!characters.empty()) {  // an empty item always fits
-    const int width = target.Width();
-    if (width != kUnlimitedWidth) {
-      const int column = target.Column();
-      if (column != 0 && !ItemFits(characters.size(), width, column)) target.PutLineEnd();
-    }
-  }
+  // An empty item always fits, and so does every item on a line without a limit.
+  if (!characters.empty() && target.Width() != kUnlimitedWidth) EndLineUnlessItFits(target, characters.size());
   if (separator == Separator::kEnd) {
     target.PutLine(characters);
   } else {
     target.PutText(characters);
   }
+}
+
+// Puts a line end before an item of length characters that does not fit in the rest of a limited line.
+void PrintStatements::EndLineUnlessItFits(PrintTarget& target, size_t length) {
+  const int column = target.Column();
+  if (column != 0 && !ItemFits(length, target.Width(), column)) target.PutLineEnd();
 }
 
 // Fills the pending FormattedNumberField with a number, then puts the literals up to the next field.

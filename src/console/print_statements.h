@@ -52,6 +52,7 @@ class PrintStatements {
 
   PrintTarget& Target();
   void PutItem(std::string_view characters, Separator separator);
+  [[gnu::noinline]] static void EndLineUnlessItFits(PrintTarget& target, size_t length);
   void PutFormattedNumber(bool negative, const Text& digits, Separator separator);
   void TakeField();
   void ScanFormat();

@@ -149,10 +149,11 @@ int FileWriter::Column() {
 void FileWriter::CountColumn() {
   std::span<const uint8_t> uncounted(buffer_.data() + counted_, held_ - counted_);
   counted_ = held_;
-  auto last_return = std::find(uncounted.rbegin(), uncounted.rend(), kCarriageReturn);
-  if (last_return != uncounted.rend()) {
+  if (uncounted.empty()) return;
+  const void* last_return = memrchr(uncounted.data(), kCarriageReturn, uncounted.size());
+  if (last_return != nullptr) {
     column_ = 0;
-    uncounted = uncounted.last(static_cast<size_t>(last_return - uncounted.rbegin()));
+    uncounted = uncounted.subspan(static_cast<const uint8_t*>(last_return) - uncounted.data() + 1);
   }
   column_ = static_cast<uint8_t>(column_ + CountMovingColumn(uncounted));
 }
