@@ -106,10 +106,7 @@ void PrintStatements::PrintWithFormat(const Text& format, SourceLocation where) 
 // One text item: fitted to the line and put unchanged; under a format only a number may fill a field.
 void PrintStatements::TextItem(std::string_view text, Separator separator, SourceLocation where) {
   NoteCallSite(where);
-  if (format_.has_value()) {
-    TakeField();
-    RaiseError(kTypeMismatch);
-  }
+  if (format_.has_value()) RefuseTextUnderFormat();
   PutItem(text, separator);
   if (separator == Separator::kEnd) Abandon();
 }
@@ -155,9 +152,20 @@ void PrintStatements::EndOutputStatement(SourceLocation where) {
   Abandon();
 }
 
+// A text item under a format: the field it meets is a number field (5 when the format has none).
+void PrintStatements::RefuseTextUnderFormat() {
+  TakeField();
+  RaiseError(kTypeMismatch);
+}
+
 // Resets the statement in progress without output.
 void PrintStatements::Abandon() {
   target_ = nullptr;
+  if (format_.has_value()) DropFormat();
+}
+
+// Drops the format of a formatted statement.
+void PrintStatements::DropFormat() {
   format_.reset();
   format_position_ = 0;
   pending_field_ = 0;

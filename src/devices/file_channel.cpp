@@ -33,16 +33,20 @@ ErrorNumber WriteFailure(FileRefusal refusal) {
   }
 }
 
-// How many of the bytes move the column (codes of 32 or more). Counted in blocks of a fixed length
-// first, which the compiler turns into vector instructions.
+// How many of the bytes move the column (codes of 32 or more). Eight bytes at a time: such a byte has one
+// of its top three bits set, which the shifts gather in its top bit.
 unsigned CountMovingColumn(std::span<const uint8_t> bytes) {
-  constexpr size_t kBlock = 16;
+  constexpr uint64_t kTopThreeBits = 0xE0E0E0E0E0E0E0E0;
+  constexpr uint64_t kTopBit = 0x8080808080808080;
+  constexpr uint64_t kOnes = 0x0101010101010101;
   unsigned count = 0;
   size_t at = 0;
-  for (; at + kBlock <= bytes.size(); at += kBlock) {
-    unsigned in_block = 0;
-    for (size_t i = 0; i < kBlock; ++i) in_block += bytes[at + i] >= 32 ? 1u : 0u;
-    count += in_block;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    const uint64_t top = word & kTopThreeBits;
+    const uint64_t moving = ((top | top << 1 | top << 2) & kTopBit) >> 7;  // 1 in each byte that moves
+    count += static_cast<unsigned>((moving * kOnes) >> 56);                // the sum of the eight bytes
   }
   for (; at < bytes.size(); ++at) count += bytes[at] >= 32 ? 1u : 0u;
   return count;

@@ -46,7 +46,8 @@ class FileReader final : public ChannelRecord {
 };
 
 // A file Channel open for writing; it is its own print target.
-class FileWriter final : public ChannelRecord, public PrintTarget {
+// (The print target comes first: print statements reach it without adjusting the object's address.)
+class FileWriter final : public PrintTarget, public ChannelRecord {
  public:
   // discard takes this record out of the channel table, and so destroys it, after a disk full.
   FileWriter(PlatformFile file, std::string full_path, std::function<void()> discard);
