@@ -177,10 +177,12 @@ void PrintStatements::PutItem(std::string_view characters, Separator separator) 
   PrintTarget& target = Target();
   // An empty item always fits, and so does every item on a line without a limit.
   if (!characters.empty() && target.Width() != kUnlimitedWidth) EndLineUnlessItFits(target, characters.size());
-  if (separator == Separator::kEnd) {
-    target.PutLine(characters);
+  if (separator != Separator::kEnd) {
+    if (!characters.empty()) target.PutText(characters);
+  } else if (characters.empty()) {
+    target.PutLineEnd();  // an empty item with the end separator is the line end alone
   } else {
-    target.PutText(characters);
+    target.PutLine(characters);
   }
 }
 
