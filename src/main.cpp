@@ -26,12 +26,14 @@
 namespace {
 
 // Runs the driver; a failure of the dialogue ends through the ending path. Gives what is left to show
-// once the terminal is given back.
-EndingOutcome RunToEnd(Services& services, EndingServices& ending) {
+// once the terminal is given back. At the normal end the screen is brought up to date only where it stays
+// in sight (the Linux console): an alternate screen is about to go.
+EndingOutcome RunToEnd(Services& services, EndingServices& ending, TerminalDisplay* display) {
   try {
     try {
       RunProgram(services);
       services.channels.CloseChannels({});
+      if (display != nullptr) display->BeginLeaving();
       services.screen.Refresh();
       return {};
     } catch (const std::bad_alloc&) {
@@ -104,7 +106,7 @@ int main() {
   Services services{screen, print, input, channels, random};
   EndingServices ending{screen, channels, print, keys, fds.stdin_is_console, fds.stdout_is_console};
 
-  EndingOutcome outcome = RunToEnd(services, ending);
+  EndingOutcome outcome = RunToEnd(services, ending, terminal_display.get());
   RestoreConsole();
   // A report shown only inside the program's own screen went with it: it is written again below the
   // terminal's own lines, so that it is not lost.

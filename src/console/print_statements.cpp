@@ -106,12 +106,9 @@ void PrintStatements::PrintWithFormat(const Text& format, SourceLocation where) 
 // One text item: fitted to the line and put unchanged; under a format only a number may fill a field.
 void PrintStatements::TextItem(std::string_view text, Separator separator, SourceLocation where) {
   NoteCallSite(where);
-  if (format_.has_value()) {
-    TakeField();
-    RaiseError(kTypeMismatch);
-  }
-  PutItem(text);
-  Finish(separator);
+  if (format_.has_value()) RefuseTextUnderFormat();
+  PutItem(text, separator);
+  if (separator == Separator::kEnd) Abandon();
 }
 
 // One integer item (a 16-bit value, or a 32-bit count shown the same way): its IntegerText, or under a
@@ -123,8 +120,8 @@ void PrintStatements::IntegerItem(int32_t value, Separator separator, SourceLoca
     return;
   }
   IntegerChars characters = MakeIntegerChars(value);
-  PutItem(characters.view());
-  Finish(separator);
+  PutItem(characters.view(), separator);
+  if (separator == Separator::kEnd) Abandon();
 }
 
 // One real item of a formatted statement; a real outside a formatted statement is refused with 5.
@@ -155,23 +152,44 @@ void PrintStatements::EndOutputStatement(SourceLocation where) {
   Abandon();
 }
 
+// A text item under a format: the field it meets is a number field (5 when the format has none).
+void PrintStatements::RefuseTextUnderFormat() {
+  TakeField();
+  RaiseError(kTypeMismatch);
+}
+
 // Resets the statement in progress without output.
 void PrintStatements::Abandon() {
   target_ = nullptr;
+  if (format_.has_value()) DropFormat();
+}
+
+// Drops the format of a formatted statement.
+void PrintStatements::DropFormat() {
   format_.reset();
   format_position_ = 0;
   pending_field_ = 0;
 }
 
-// Puts an unformatted item's characters, after a line end when it does not fit in the rest of the line.
-void PrintStatements::PutItem(std::string_view characters) {
+// Puts an unformatted item's characters, after a line end when it does not fit in the rest of the line,
+// and the line end of the end separator.
+void PrintStatements::PutItem(std::string_view characters, Separator separator) {
   PrintTarget& target = Target();
-  const int width = target.Width();
-  if (width != kUnlimitedWidth) {
-    const int column = target.Column();
-    if (column != 0 && !ItemFits(characters.size(), width, column)) target.PutLineEnd();
+  // An empty item always fits, and so does every item on a line without a limit.
+  if (!characters.empty() && target.Width() != kUnlimitedWidth) EndLineUnlessItFits(target, characters.size());
+  if (separator != Separator::kEnd) {
+    if (!characters.empty()) target.PutText(characters);
+  } else if (characters.empty()) {
+    target.PutLineEnd();  // an empty item with the end separator is the line end alone
+  } else {
+    target.PutLine(characters);
   }
-  if (!characters.empty()) target.PutText(characters);
+}
+
+// Puts a line end before an item of length characters that does not fit in the rest of a limited line.
+void PrintStatements::EndLineUnlessItFits(PrintTarget& target, size_t length) {
+  const int column = target.Column();
+  if (column != 0 && !ItemFits(length, target.Width(), column)) target.PutLineEnd();
 }
 
 // Fills the pending FormattedNumberField with a number, then puts the literals up to the next field.

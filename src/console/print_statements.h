@@ -51,7 +51,12 @@ class PrintStatements {
   };
 
   PrintTarget& Target();
-  void PutItem(std::string_view characters);
+  void PutItem(std::string_view characters, Separator separator);
+  // Kept out of the common path of every item: a limited line's fit check, the refusal of a text item
+  // under a format, and the drop of a format.
+  [[gnu::noinline]] static void EndLineUnlessItFits(PrintTarget& target, size_t length);
+  [[noreturn, gnu::noinline]] void RefuseTextUnderFormat();
+  [[gnu::noinline]] void DropFormat();
   void PutFormattedNumber(bool negative, const Text& digits, Separator separator);
   void TakeField();
   void ScanFormat();

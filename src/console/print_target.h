@@ -14,6 +14,11 @@ class PrintTarget {
     for (unsigned char code : text) PutChar(code);
   }
   virtual void PutLineEnd() = 0;
+  // Puts each character of text in order and then a line end, as PutText and PutLineEnd do.
+  virtual void PutLine(std::string_view text) {
+    PutText(text);
+    PutLineEnd();
+  }
   // 0-based column of the next character.
   virtual int Column() = 0;
   // Characters per line; 255 means no limit.

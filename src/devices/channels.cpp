@@ -111,8 +111,8 @@ std::vector<std::string> MatchingFiles(const Text& name, const std::string& full
   }
   std::optional<std::vector<std::string>> names = RegularFilesIn(directory);
   if (!names) return matches;
-  for (const std::string& name : *names) {
-    if (MatchesPattern(pattern, name)) matches.push_back(PathIn(directory, name));
+  for (const std::string& found : *names) {
+    if (MatchesPattern(pattern, found)) matches.push_back(PathIn(directory, found));
   }
   return matches;
 }
@@ -154,7 +154,7 @@ void Channels::OpenFileForWriting(const std::string& full_path, int16_t channel)
   } else if (opened.refusal != FileRefusal::kNone) {
     RaiseError(WritingOpenFailure(opened.refusal), opened.cause);
   }
-  auto discard = [this, channel] { records_.erase(channel); };
+  auto discard = [this, channel] { records_[channel] = Entry{}; };
   Install(channel, MakeRecord<FileWriter>(std::move(opened.file), full_path, discard));
 }
 
@@ -167,18 +167,15 @@ void Channels::OpenFileForReading(const std::string& full_path, int16_t channel)
 
 // Puts a made record into the table under the channel number.
 void Channels::Install(int16_t channel, std::unique_ptr<ChannelRecord> record) {
-  try {
-    records_.emplace(channel, std::move(record));
-  } catch (const std::bad_alloc&) {
-    RaiseError(kOutOfMemory);
-  }
+  PrintTarget* target = record->Target();
+  records_[channel] = Entry{std::move(record), target};
 }
 
 // Closes the listed Channels in order, or with the empty list every Channel and then the printer.
 void Channels::CloseChannels(std::initializer_list<int16_t> channels, SourceLocation where) {
   NoteCallSite(where);
   if (channels.size() == 0) {
-    while (!records_.empty()) CloseChannel(records_.begin()->first);
+    for (int16_t channel = 1; channel <= kHighestChannel; ++channel) CloseChannel(channel);
     printer_.CloseEverything();
     return;
   }
@@ -187,9 +184,10 @@ void Channels::CloseChannels(std::initializer_list<int16_t> channels, SourceLoca
 
 // Closes one Channel if it is open; its record is out of the table before any failure is raised.
 void Channels::CloseChannel(int16_t channel) {
-  auto node = records_.extract(channel);
-  if (node.empty()) return;
-  node.mapped()->Close();
+  if (!InRange(channel) || records_[channel].record == nullptr) return;
+  std::unique_ptr<ChannelRecord> record = std::move(records_[channel].record);
+  records_[channel] = Entry{};
+  record->Close();
 }
 
 // Deletes the regular files that name (wildcards allowed) matches, refusing one a Channel holds.
@@ -233,7 +231,8 @@ void Channels::ReadLineFromChannel(int16_t channel, Text& target, SourceLocation
 
 // The Channel a print statement writes to.
 PrintTarget& Channels::SelectForPrint(int16_t channel) {
-  PrintTarget* target = OpenRecord(channel).Target();
+  if (!IsOpen(channel)) RaiseError(kBadFileNameOrNumber);
+  PrintTarget* target = records_[channel].target;
   if (target == nullptr) RaiseError(kBadFileMode);
   return *target;
 }
@@ -243,15 +242,15 @@ PrintTarget& Channels::PrinterTarget() { return printer_.Target(); }
 
 // The record of an open Channel; 52 for a number that is not open (outside 1..255 included).
 ChannelRecord& Channels::OpenRecord(int16_t channel) {
-  auto found = records_.find(channel);
-  if (found == records_.end()) RaiseError(kBadFileNameOrNumber);
-  return *found->second;
+  if (!IsOpen(channel)) RaiseError(kBadFileNameOrNumber);
+  return *records_[channel].record;
 }
 
 // True when an open file Channel, in either mode, holds the full path.
 bool Channels::PathIsOpen(const std::string& full_path) const {
-  for (const auto& [number, record] : records_) {
-    const std::string* path = record->FullPath();
+  for (const Entry& entry : records_) {
+    if (entry.record == nullptr) continue;
+    const std::string* path = entry.record->FullPath();
     if (path != nullptr && *path == full_path) return true;
   }
   return false;

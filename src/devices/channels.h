@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -17,7 +16,7 @@ class ChannelRecord;
 
 enum class OpenMode : uint8_t { kInput, kOutput };
 
-class Channels : public ChannelTargets {
+class Channels final : public ChannelTargets {
  public:
   explicit Channels(PrinterPorts& printer);
   ~Channels() override;
@@ -37,18 +36,28 @@ class Channels : public ChannelTargets {
   PrintTarget& SelectForPrint(int16_t channel) override;
   PrintTarget& PrinterTarget() override;
 
-  bool IsOpen(int16_t channel) const { return records_.count(channel) != 0; }
+  bool IsOpen(int16_t channel) const { return InRange(channel) && records_[channel].record != nullptr; }
 
  private:
   void OpenFileForWriting(const std::string& full_path, int16_t channel);
   void OpenFileForReading(const std::string& full_path, int16_t channel);
   void Install(int16_t channel, std::unique_ptr<ChannelRecord> record);
   void CloseChannel(int16_t channel);
+  static bool InRange(int16_t channel) { return channel >= 1 && channel <= kHighestChannel; }
   ChannelRecord& OpenRecord(int16_t channel);
   bool PathIsOpen(const std::string& full_path) const;
 
+  static constexpr int16_t kHighestChannel = 255;
+
+  // One entry per channel number (entry 0 unused): the open record, and its print target kept beside it
+  // so that a print statement reaches it in one step (nullptr for a Channel open for reading).
+  struct Entry {
+    std::unique_ptr<ChannelRecord> record;
+    PrintTarget* target = nullptr;
+  };
+
   PrinterPorts& printer_;
-  std::map<int16_t, std::unique_ptr<ChannelRecord>> records_;
+  std::array<Entry, kHighestChannel + 1> records_;
 };
 
 // Sets every entry of a fixed table to zero.

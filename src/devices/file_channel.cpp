@@ -33,6 +33,25 @@ ErrorNumber WriteFailure(FileRefusal refusal) {
   }
 }
 
+// How many of the bytes move the column (codes of 32 or more). Eight bytes at a time: such a byte has one
+// of its top three bits set, which the shifts gather in its top bit.
+unsigned CountMovingColumn(std::span<const uint8_t> bytes) {
+  constexpr uint64_t kTopThreeBits = 0xE0E0E0E0E0E0E0E0;
+  constexpr uint64_t kTopBit = 0x8080808080808080;
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  unsigned count = 0;
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    const uint64_t top = word & kTopThreeBits;
+    const uint64_t moving = ((top | top << 1 | top << 2) & kTopBit) >> 7;  // 1 in each byte that moves
+    count += static_cast<unsigned>((moving * kOnes) >> 56);                // the sum of the eight bytes
+  }
+  for (; at < bytes.size(); ++at) count += bytes[at] >= 32 ? 1u : 0u;
+  return count;
+}
+
 }  // namespace
 
 FileReader::FileReader(PlatformFile file, std::string full_path)
@@ -98,13 +117,20 @@ void FileWriter::Close() {
   if (failure) RaiseError(*failure, std::move(failure_cause_));
 }
 
-// Puts the characters into the buffer as far as it has room, flushing it whenever it is full.
+// Puts the characters into the buffer, flushing it whenever it is full.
 void FileWriter::PutText(std::string_view text) {
-  if (text.size() <= buffer_.size() - held_) {
-    std::memcpy(buffer_.data() + held_, text.data(), text.size());
-    held_ += text.size();
+  const size_t held = held_;
+  if (text.size() > buffer_.size() - held) {
+    PutAcrossFlush(text);
     return;
   }
+  std::memcpy(buffer_.data() + held, text.data(), text.size());
+  held_ = held + text.size();
+}
+
+// Puts characters that do not all fit in the buffer: as far as it has room, flushing it whenever it is
+// full. Rare (once per buffer), so it is kept out of the common path.
+void FileWriter::PutAcrossFlush(std::string_view text) {
   while (!text.empty()) {
     if (held_ == buffer_.size()) FlushFullBuffer();
     size_t room = std::min(text.size(), buffer_.size() - held_);
@@ -129,14 +155,13 @@ int FileWriter::Column() {
 void FileWriter::CountColumn() {
   std::span<const uint8_t> uncounted(buffer_.data() + counted_, held_ - counted_);
   counted_ = held_;
-  auto last_return = std::find(uncounted.rbegin(), uncounted.rend(), kCarriageReturn);
-  if (last_return != uncounted.rend()) {
+  if (uncounted.empty()) return;
+  const void* last_return = memrchr(uncounted.data(), kCarriageReturn, uncounted.size());
+  if (last_return != nullptr) {
     column_ = 0;
-    uncounted = uncounted.last(static_cast<size_t>(last_return - uncounted.rbegin()));
+    uncounted = uncounted.subspan(static_cast<const uint8_t*>(last_return) - uncounted.data() + 1);
   }
-  unsigned added = 0;
-  for (uint8_t code : uncounted) added += code >= 32 ? 1u : 0u;
-  column_ = static_cast<uint8_t>(column_ + added);
+  column_ = static_cast<uint8_t>(column_ + CountMovingColumn(uncounted));
 }
 
 // Flushes the full buffer to make room for the next byte; a failure raises its error.
@@ -155,8 +180,43 @@ void FileWriter::FlushFullBuffer() {
 }
 
 void FileWriter::PutLineEnd() {
-  PutChar(kCarriageReturn);
-  PutChar(kLineFeed);
+  size_t held = held_;  // kept apart: a store to a byte of the buffer may alias any member
+  if (buffer_.size() - held >= 2) {
+    buffer_[held] = kCarriageReturn;
+    buffer_[held + 1] = kLineFeed;
+    held += 2;
+    held_ = held;
+  } else {
+    PutChar(kCarriageReturn);
+    PutChar(kLineFeed);
+    held = held_;
+  }
+  // After a line end the column is 0, whatever the bytes before it: they need no counting.
+  counted_ = held;
+  column_ = 0;
+}
+
+// Puts the characters and a line end; when they fit in the buffer they go in at once.
+void FileWriter::PutLine(std::string_view text) {
+  size_t held = held_;  // kept apart: a store to a byte of the buffer may alias any member
+  if (text.size() + 2 > buffer_.size() - held) {
+    PutLineAcrossFlush(text);
+    return;
+  }
+  if (!text.empty()) std::memcpy(buffer_.data() + held, text.data(), text.size());
+  held += text.size();
+  buffer_[held] = kCarriageReturn;
+  buffer_[held + 1] = kLineFeed;
+  held += 2;
+  held_ = held;
+  counted_ = held;  // after a line end the column is 0
+  column_ = 0;
+}
+
+// Puts characters and a line end that do not all fit in the buffer.
+void FileWriter::PutLineAcrossFlush(std::string_view text) {
+  PutAcrossFlush(text);
+  PutLineEnd();
 }
 
 std::optional<ErrorNumber> FileWriter::Flush() {

@@ -46,7 +46,8 @@ class FileReader final : public ChannelRecord {
 };
 
 // A file Channel open for writing; it is its own print target.
-class FileWriter final : public ChannelRecord, public PrintTarget {
+// (The print target comes first: print statements reach it without adjusting the object's address.)
+class FileWriter final : public PrintTarget, public ChannelRecord {
  public:
   // discard takes this record out of the channel table, and so destroys it, after a disk full.
   FileWriter(PlatformFile file, std::string full_path, std::function<void()> discard);
@@ -59,13 +60,16 @@ class FileWriter final : public ChannelRecord, public PrintTarget {
   void PutChar(uint8_t code) override;
   void PutText(std::string_view text) override;
   void PutLineEnd() override;
+  void PutLine(std::string_view text) override;
   int Column() override;
   int Width() override { return 255; }
 
  private:
   // Cuts the file on the first flush and writes the held bytes; the failure, if any.
   std::optional<ErrorNumber> Flush();
-  void FlushFullBuffer();
+  [[gnu::noinline]] void PutAcrossFlush(std::string_view text);
+  [[gnu::noinline]] void PutLineAcrossFlush(std::string_view text);
+  [[gnu::noinline]] void FlushFullBuffer();
   void CountColumn();
 
   PlatformFile file_;

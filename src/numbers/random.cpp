@@ -15,6 +15,12 @@ constexpr uint32_t kIncrement = 0xC39EC3;
 constexpr uint32_t kStateMask = 0xFFFFFF;
 constexpr float kStateScale = 16777216.0f;  // 2^24: the state as a fraction of it is exact in a real
 
+// True when two clock readings are the same time of day.
+bool SameReading(const LocalTime& a, const LocalTime& b) {
+  return a.hundredths == b.hundredths && a.seconds == b.seconds && a.minutes == b.minutes &&
+         a.hours == b.hours;
+}
+
 }  // namespace
 
 uint16_t ReseedValue(double x) {
@@ -25,21 +31,24 @@ uint16_t ReseedValue(double x) {
 }
 
 float RandomGenerator::RandomFraction() {
-  // The product wraps modulo 2^32, a multiple of the modulus 2^24, so the masked result is exact.
   state_ = (state_ * kMultiplier + kIncrement) & kStateMask;
   return static_cast<float>(state_) / kStateScale;
 }
 
 void RandomGenerator::Reseed(double x) {
   const uint16_t value = ReseedValue(x);
-  state_ = (state_ & 0xFF) + (static_cast<uint32_t>(value) << 8);
+  state_ = (state_ & 0xFF) + (static_cast<uint64_t>(value) << 8);
   last_installed_ = value;
+  last_reading_.reset();
 }
 
 void RandomGenerator::ReseedFromClock() {
-  const double t = TimeOfDaySeconds(clock_.Now());
-  if (last_installed_ && *last_installed_ == ReseedValue(t)) return;
-  Reseed(t);
+  const LocalTime now = clock_.Now();
+  // The same reading as the last one gives the same value, which is the one installed last.
+  if (last_reading_ && SameReading(*last_reading_, now)) return;
+  const double t = TimeOfDaySeconds(now);
+  if (!last_installed_ || *last_installed_ != ReseedValue(t)) Reseed(t);
+  last_reading_ = now;
 }
 
 int16_t DrawNumber(RandomGenerator& random) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-class Clock;
+#include "numbers/clock.h"
 
 constexpr uint32_t kStartingRandomState = 0x050000;
 
@@ -25,13 +25,17 @@ class RandomGenerator {
   // repeat sets while the clock stands still.
   void ReseedFromClock();
 
-  uint32_t state() const { return state_; }
+  uint32_t state() const { return static_cast<uint32_t>(state_); }
   void set_state(uint32_t state) { state_ = state & 0xFFFFFF; }
 
  private:
   Clock& clock_;
-  uint32_t state_ = kStartingRandomState;
+  // The 24 bits are held in a 64-bit integer, which no store to a table of 32-bit counts can touch:
+  // the draw loop can keep it in a register.
+  uint64_t state_ = kStartingRandomState;
   std::optional<uint16_t> last_installed_;
+  // The clock reading whose value is the one installed last; none after a reseed with any other value.
+  std::optional<LocalTime> last_reading_;
 };
 
 // One lottery number 1..54: floor(RandomFraction * 54) + 1.

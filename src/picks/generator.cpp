@@ -3,6 +3,7 @@
 #include "picks/generator.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -24,14 +25,15 @@ using QuickPickSet = std::array<int16_t, 6>;
 // Draws six distinct numbers in draw order; every draw, a rejected repeat included, is counted.
 QuickPickSet DrawSet(RandomGenerator& random, DrawTally& draw_tally) {
   QuickPickSet set{};
-  for (size_t i = 0; i < set.size(); ++i) {
-    bool repeat = true;
-    while (repeat) {
-      set[i] = DrawNumber(random);
-      ++draw_tally[set[i]];
-      repeat = false;
-      for (size_t j = 0; j < i; ++j) repeat = repeat || set[j] == set[i];
-    }
+  uint64_t in_set = 0;  // bit n is set once the number n is in the set
+  for (int16_t& number : set) {
+    uint64_t bit = 0;
+    do {
+      number = DrawNumber(random);
+      ++draw_tally[number];
+      bit = uint64_t{1} << number;
+    } while ((in_set & bit) != 0);
+    in_set |= bit;
   }
   return set;
 }
@@ -42,25 +44,36 @@ QuickPickSet DrawSet(RandomGenerator& random, DrawTally& draw_tally) {
 class SetLine {
  public:
   SetLine() {
-    for (int16_t number = 1; number <= kHighestNumber; ++number) number_texts_[number] = IntegerText(number);
+    for (int16_t number = 1; number <= kHighestNumber; ++number) {
+      const Text text = IntegerText(number);
+      NumberText& held = number_texts_[number];
+      text.copy(held.chars.data(), held.chars.size());
+      held.length = static_cast<uint8_t>(text.size());
+    }
   }
 
   std::string_view Make(const QuickPickSet& set) {
-    length_ = 0;
-    Append(kSetLineLabel);
-    for (int16_t number : set) Append(number_texts_[number]);
-    return std::string_view(chars_.data(), length_);
+    std::memcpy(chars_.data(), kSetLineLabel, kLabelLength);
+    size_t length = kLabelLength;
+    for (int16_t number : set) {
+      // All four bytes are copied; the next number's text covers what lies past this one's length.
+      const NumberText& text = number_texts_[number];
+      std::memcpy(chars_.data() + length, text.chars.data(), text.chars.size());
+      length += text.length;
+    }
+    return std::string_view(chars_.data(), length);
   }
 
  private:
-  void Append(std::string_view text) {
-    std::memcpy(chars_.data() + length_, text.data(), text.size());
-    length_ += text.size();
-  }
+  // The integer text of a number 1..54 (three or four characters), held in four bytes.
+  struct NumberText {
+    std::array<char, 4> chars{};
+    uint8_t length = 0;
+  };
+  static constexpr size_t kLabelLength = sizeof kSetLineLabel - 1;
 
-  std::array<Text, kHighestNumber + 1> number_texts_;
-  std::array<char, 64> chars_{};  // the label (20) and six numbers of at most 4 characters
-  size_t length_ = 0;
+  std::array<NumberText, kHighestNumber + 1> number_texts_;
+  std::array<char, kLabelLength + 6 * 4> chars_{};  // the label and six numbers of at most 4 characters
 };
 
 }  // namespace

@@ -130,6 +130,11 @@ TransferResult PlatformFile::Write(std::span<const uint8_t> bytes) {
 FileRefusal PlatformFile::CutHere() {
   off_t position = lseek(descriptor_, 0, SEEK_CUR);
   if (position < 0) return RefusalOf(errno);
+  // A file that already ends at the position is left alone: the cut would change nothing, and on some
+  // file systems it starts writing back the whole file at its close.
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0) return RefusalOf(errno);
+  if (status.st_size == position) return FileRefusal::kNone;
   int result;
   do {
     result = ftruncate(descriptor_, position);

@@ -49,7 +49,7 @@ class PlatformFile {
   TransferResult Read(std::span<uint8_t> bytes);
   // Writes the bytes in one write; a count below bytes.size() is a short write.
   TransferResult Write(std::span<const uint8_t> bytes);
-  // Cuts the file at the current position.
+  // Cuts the file at the current position; a file that already ends there is not touched.
   FileRefusal CutHere();
   // Closes the descriptor; it is closed whatever the result.
   FileRefusal Close();

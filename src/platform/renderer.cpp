@@ -139,7 +139,7 @@ void TerminalDisplay::Bell() { Send("\a"); }
 
 // Sends, in one write, the cells that differ from what the terminal shows, then the cursor mark.
 void TerminalDisplay::Show(const Screen& screen) {
-  if (lost_) return;
+  if (lost_ || leaving_) return;
   out_.clear();
   mark_row_ = -1;
   mark_column_ = -1;

@@ -44,6 +44,9 @@ class TerminalDisplay : public Display {
   void Resize(int rows, int columns);
   // Makes the next Show repaint everything.
   void Invalidate();
+  // The program is about to leave its screen: on the alternate screen no update is sent any more (the
+  // user would never see it); on the Linux console, which has none, the last screen still goes out.
+  void BeginLeaving() { leaving_ = !options_.linux_console; }
   // True once a write failed for good (the terminal has gone): nothing is written any more.
   bool lost() const { return lost_; }
   const RenderOptions& options() const { return options_; }
@@ -80,6 +83,7 @@ class TerminalDisplay : public Display {
   int fd_;
   RenderOptions options_;
   bool lost_ = false;
+  bool leaving_ = false;            // the alternate screen is about to go: updates are not sent
   bool repaint_ = true;             // the terminal's content is unknown: clear it and draw everything
   std::vector<Drawn> shown_;        // what each terminal cell shows, rows x columns
   std::vector<Drawn> row_wanted_;   // the wanted cells of the row being drawn

@@ -210,6 +210,13 @@ TEST_F(ChannelsTest, SixHundredBytesGoAsTheCutOneBlockAtByte513AndTheRestAtClose
   EXPECT_EQ(FileContents(PathOf("lotto.tmp")), bytes);  // the last 88 at close
 }
 
+// The codes from first to 255, once each.
+std::string EveryCodeFrom(int first) {
+  std::string codes;
+  for (int code = first; code <= 255; ++code) codes += static_cast<char>(code);
+  return codes;
+}
+
 TEST_F(ChannelsTest, ColumnCountsPrintableCodesAndCarriageReturnsAsEightBits) {
   struct Case {
     const char* what;
@@ -223,6 +230,9 @@ TEST_F(ChannelsTest, ColumnCountsPrintableCodesAndCarriageReturnsAsEightBits) {
       {"code 255 counts", "\xff\x80", 2},
       {"wraps after 255", std::string(256, 'x'), 0},
       {"on past the wrap", std::string(300, 'x'), 44},
+      {"every code from 14 to 255", EveryCodeFrom(14), 224},
+      {"a carriage return and mixed codes across a flush",
+       std::string(510, 'o') + "\rab\x01" "cd\x1f efgh\x7f\x80 xyz", 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -108,6 +108,32 @@ TEST_F(FilesTest, CreateMakesOnlyNewNamesAndNeverFollowsALink) {
   EXPECT_EQ(CreateRegularFile(PathOf("nodir/new")).refusal, FileRefusal::kPathMissing);
 }
 
+// The modification time of a file, in nanoseconds.
+long long ModifiedNs(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  return static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+}
+
+TEST_F(FilesTest, CutTouchesOnlyAFileThatGoesOnPastThePosition) {
+  // A file that ends at the position (here an empty one at 0) is left alone: not even its time changes.
+  WriteFile(PathOf("empty"), "");
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, PathOf("empty").c_str(), long_ago, 0), 0);
+  OpenedFile empty = OpenRegularFile(PathOf("empty"), FileAccess::kWriteOnly);
+  EXPECT_EQ(empty.file.CutHere(), FileRefusal::kNone);
+  EXPECT_EQ(empty.file.Close(), FileRefusal::kNone);
+  EXPECT_EQ(ModifiedNs(PathOf("empty")), 1000000000LL * 1000000000LL);
+
+  // A longer one is cut at the position, also past the start.
+  WriteFile(PathOf("longer"), std::string(2000, 'o'));
+  OpenedFile longer = OpenRegularFile(PathOf("longer"), FileAccess::kWriteOnly);
+  EXPECT_EQ(longer.file.Write(Bytes("hello")).count, 5u);
+  EXPECT_EQ(longer.file.CutHere(), FileRefusal::kNone);
+  EXPECT_EQ(longer.file.Close(), FileRefusal::kNone);
+  EXPECT_EQ(FileContents(PathOf("longer")), "hello");
+}
+
 TEST_F(FilesTest, WritesReadsAndCutsAtTheCurrentPosition) {
   WriteFile(PathOf("data"), std::string(2000, 'o'));
   OpenedFile writer = OpenRegularFile(PathOf("data"), FileAccess::kWriteOnly);
