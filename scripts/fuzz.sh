@@ -10,7 +10,8 @@ build=${NUMORA_FUZZ_BUILD_DIR:-build-fuzz}
 targets=(answer_conversion key_decoder line_reader print_screen)
 
 echo "== fuzz build (clang, AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DNUMORA_FUZZ=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DNUMORA_FUZZ=ON \
+  -DNUMORA_TESTS=OFF -DNUMORA_SANITIZE=OFF -DNUMORA_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_targets
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

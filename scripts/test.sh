@@ -1,25 +1,41 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the program and every test, runs them all, runs them again on a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzz target briefly.
+# Installs what the tests need, builds the program and every test, runs them all, makes and checks the
+# Debian package, runs the tests again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, then
+# runs each fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is
+# missing or runs no test fails. Every option is given on each configure, so a build directory that
+# scripts/run.sh or an earlier run set up cannot leave a test out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-install_missing g++ cmake make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime libfaketime \
-  clang libclang-rt-14-dev cups-daemon cups-client cups-bsd
+packages=(
+  g++ cmake make pkg-config                 # the build
+  libgtest-dev libgmock-dev libvterm-dev    # unit and end-to-end tests
+  faketime libfaketime                      # the frozen clock of the end-to-end tests
+  clang libclang-rt-14-dev                  # the fuzz targets
+  cups-daemon cups-client cups-bsd          # the private print scheduler of the spooler tests
+  groff-base                                # the manual page check
+  dpkg-dev file lintian                     # the package
+)
+install_missing "${packages[@]}"
 jobs=$(nproc)
 
 echo "== release build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=OFF \
+  -DNUMORA_FUZZ=OFF >/dev/null
 cmake --build build -j"$jobs"
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 300) | tee -a "$summary"
+(cd build && ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 300) | tee -a "$summary"
+
+echo "== package (cmake --install, cpack -G DEB, lintian)"
+bash scripts/package.sh build
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMORA_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=ON \
+  -DNUMORA_FUZZ=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
-  ctest --output-on-failure -j"$jobs" --timeout 600) | tee -a "$summary"
+  ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 600) | tee -a "$summary"
 
 echo "== fuzzing (libFuzzer with clang; a short run, see README for a longer one)"
 bash scripts/fuzz.sh 20

@@ -5,8 +5,10 @@
 #include <clocale>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "console/line_input.h"
 #include "console/print_statements.h"
 #include "console/screen.h"
@@ -67,7 +69,8 @@ bool OpenConsoleOrReport(const TerminalFds& fds, ConsoleSession& session, FileSt
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   std::setlocale(LC_CTYPE, "");
   PrepareProcess();
   FileStandardOutput out(STDOUT_FILENO);

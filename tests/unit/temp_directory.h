@@ -25,9 +25,18 @@ class TempDirectoryTest : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
+    // A directory a test made read-only keeps what is in it from being removed: every directory is
+    // made the owner's to change again first (each before the walk goes into it).
     std::error_code ignored;
     std::filesystem::permissions(directory_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
+    for (auto entry = std::filesystem::recursive_directory_iterator(directory_, ignored);
+         entry != std::filesystem::recursive_directory_iterator(); entry.increment(ignored)) {
+      if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+        std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+      }
+    }
     std::filesystem::remove_all(directory_, ignored);
   }
 

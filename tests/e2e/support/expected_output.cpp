@@ -114,8 +114,13 @@ int HundredthsOfDay(const std::string& frozen_time) {
   return ((hours * 60 + minutes) * 60 + seconds) * 100;
 }
 
+// Built by appending: g++ 12 at -O3 reports a false overlapping copy (-Wrestrict) for a C string put
+// in front of a temporary std::string.
 std::string IntegerText(long value) {
-  return (value < 0 ? "-" : " ") + std::to_string(std::labs(value)) + " ";
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += std::to_string(std::labs(value));
+  text += ' ';
+  return text;
 }
 
 std::string Answered(const std::string& prompt, const std::string& typed) {
@@ -170,7 +175,8 @@ std::string TallyTableBytes(const Tally& tally) {
   bytes += std::string(4, ' ');
   for (int number = 1; number <= 54; ++number) {
     if (number > 1 && (number - 1) % 5 == 0) bytes += kLineEnd + std::string(4, ' ');
-    bytes += " " + FieldOfFour(number) + "  " + FieldOfFour(tally[number]) + " ";
+    bytes += ' ';
+    bytes += FieldOfFour(number) + "  " + FieldOfFour(tally[number]) + " ";
   }
   return bytes;
 }

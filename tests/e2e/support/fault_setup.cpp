@@ -1,6 +1,8 @@
 // Starting the program with broken or hostile surroundings, talking to it while it runs, and private mounts.
 #include "support/fault_setup.h"
 
+#include "support/fake_time_files.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -68,7 +70,7 @@ void Place(int from, int target) {
 
 // The child between fork and exec: only system calls, so that a fork from a test thread is safe.
 [[noreturn]] void RunChild(const LaunchOptions& options, char* const* argv, char* const* envp, int in, int out,
-                           int terminal) {
+                           int terminal, int error) {
   if (terminal >= 0) {
     setsid();
     ioctl(terminal, TIOCSCTTY, 0);
@@ -77,7 +79,7 @@ void Place(int from, int target) {
   // Descriptors 0 to 2 are placed in order; the sources were made above 2 by the parent.
   Place(in, 0);
   Place(out, 1);
-  Place(options.close_stderr ? -1 : (terminal >= 0 ? terminal : 2), 2);
+  Place(options.close_stderr ? -1 : (terminal >= 0 ? terminal : (error >= 0 ? error : 2)), 2);
   if (chdir(options.directory.c_str()) != 0) _exit(127);
   if (options.file_size_limit) {
     rlimit limit{*options.file_size_limit, *options.file_size_limit};
@@ -126,8 +128,11 @@ ProgramProcess::ProgramProcess(const LaunchOptions& options)
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program = NUMORA_BINARY;
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> words = {NUMORA_BINARY};
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
   int child_in = -1, child_out = -1, child_terminal = -1;
   if (terminal_) {
@@ -158,9 +163,13 @@ ProgramProcess::ProgramProcess(const LaunchOptions& options)
     }
     child_out = OutputSource(options.output, out[1]);
   }
+  int child_error = -1;
+  if (!options.stderr_path.empty()) {
+    child_error = HighDescriptor(open(options.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  }
   pid_ = fork();
-  if (pid_ == 0) RunChild(options, argv, envp.data(), child_in, child_out, child_terminal);
-  for (int fd : {child_in, child_out, child_terminal}) {
+  if (pid_ == 0) RunChild(options, argv.data(), envp.data(), child_in, child_out, child_terminal, child_error);
+  for (int fd : {child_in, child_out, child_terminal, child_error}) {
     if (fd >= 0) close(fd);
   }
 }
@@ -243,7 +252,10 @@ void ProgramProcess::Reap(bool block) {
   do {
     got = wait4(pid_, &status_, block ? 0 : WNOHANG, &usage_);
   } while (got < 0 && errno == EINTR);
-  if (got == pid_) exited_ = true;
+  if (got == pid_) {
+    exited_ = true;
+    RemoveFakeTimeFiles(pid_);
+  }
 }
 
 bool ProgramProcess::WaitForExit(std::chrono::milliseconds timeout) {

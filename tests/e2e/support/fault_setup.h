@@ -45,6 +45,8 @@ struct LaunchOptions {
   std::string input_file;                  // for InputKind::kFile
   OutputKind output = OutputKind::kPipe;
   bool close_stderr = false;
+  std::string stderr_path;                 // standard error into this file (made afresh) instead of the test's
+  std::vector<std::string> arguments;      // the program's arguments after its name
   std::optional<rlim_t> file_size_limit;   // RLIMIT_FSIZE of the program, in bytes
   // Standard input, output and error on a fresh pseudo-terminal (its controlling terminal); the test holds
   // the master side: Send types, output() collects the terminal bytes, CloseTerminal hangs it up.

@@ -1,6 +1,8 @@
 // Runs the built program on redirected streams: input through a pipe, output collected from a pipe.
 #include "support/program_run.h"
 
+#include "support/fake_time_files.h"
+
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -135,7 +137,7 @@ ProgramRun RunWithInput(const std::string& input, const RunOptions& options) {
   close(out[0]);
   if (!ended) kill(child, SIGKILL);
   int status = 0;
-  waitpid(child, &status, 0);
+  if (waitpid(child, &status, 0) == child) RemoveFakeTimeFiles(child);
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;

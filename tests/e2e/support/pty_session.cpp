@@ -1,6 +1,8 @@
 // A run of the built program on a pseudo-terminal, read back through libvterm: start, keys, waits, screen reads.
 #include "support/pty_session.h"
 
+#include "support/fake_time_files.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -104,7 +106,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) { Star
 PtySession::~PtySession() {
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
-    waitpid(pid_, &wait_status_, 0);
+    if (waitpid(pid_, &wait_status_, 0) == pid_) RemoveFakeTimeFiles(pid_);
   }
   if (master_fd_ >= 0) close(master_fd_);
   if (vterm_ != nullptr) vterm_free(vterm_);
@@ -201,7 +203,10 @@ void PtySession::ShowAsShell(std::string_view bytes) { vterm_input_write(vterm_,
 void PtySession::Reap() {
   if (pid_ <= 0 || exited_) return;
   pid_t done = waitpid(pid_, &wait_status_, WNOHANG);
-  if (done == pid_) exited_ = true;
+  if (done == pid_) {
+    exited_ = true;
+    RemoveFakeTimeFiles(pid_);
+  }
 }
 
 bool PtySession::Pump(std::chrono::milliseconds wait) {

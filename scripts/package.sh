@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Makes the Debian package from a configured release build and checks it: `bash scripts/package.sh [BUILD]`
+# (default build/). Installs into a scratch directory with --prefix and with DESTDIR, builds
+# numora_<version>_<arch>.deb in the build directory with cpack, compares its file list and control fields
+# with what they must be, and runs lintian (an error fails). Needs dpkg-dev, file and lintian.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+version=$("$build/numora" --version | sed -n 's/^numora \([0-9.]*\)$/\1/p')
+[ -n "$version" ] || { echo "!! $build/numora --version does not give its version" >&2; exit 1; }
+
+# The files every installation has, below the prefix.
+expected_files="bin/numora
+share/doc/numora/README.md
+share/doc/numora/changelog.gz
+share/doc/numora/copyright
+share/man/man1/numora.1.gz"
+
+# Prints the regular files under a directory, relative to it, sorted.
+files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
+
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+if [ "$(files_under "$scratch/prefix")" != "$expected_files" ]; then
+  echo "!! cmake --install --prefix installs:" >&2
+  files_under "$scratch/prefix" >&2
+  exit 1
+fi
+DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr/local >/dev/null
+if [ "$(files_under "$scratch/root/usr/local")" != "$expected_files" ]; then
+  echo "!! DESTDIR=... cmake --install --prefix /usr/local installs:" >&2
+  (cd "$scratch/root" && find . -type f) >&2
+  exit 1
+fi
+
+rm -f "$build"/numora_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/numora_"$version"_*.deb)
+listed=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { sub(/^\.\/usr\//, "", $6); print $6 }' | LC_ALL=C sort)
+if [ "$listed" != "$expected_files" ]; then
+  echo "!! $deb holds:" >&2
+  dpkg-deb -c "$deb" >&2
+  exit 1
+fi
+depends=$(dpkg-deb -f "$deb" Depends)
+case "$depends" in
+  *libc6*"libstdc++6"* | *"libstdc++6"*libc6*) ;;
+  *) echo "!! $deb depends on '$depends', not on the program's libraries" >&2; exit 1 ;;
+esac
+if [ "$(dpkg-deb -f "$deb" Version)" != "$version" ]; then
+  echo "!! $deb has version $(dpkg-deb -f "$deb" Version), the program $version" >&2
+  exit 1
+fi
+lintian --fail-on error --tag-display-limit 0 "$deb"
+echo "$deb: $(dpkg-deb -f "$deb" Package) $version, depends on $depends; lintian finds no error"
