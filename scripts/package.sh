@@ -52,5 +52,6 @@ if [ "$(dpkg-deb -f "$deb" Version)" != "$version" ]; then
   echo "!! $deb has version $(dpkg-deb -f "$deb" Version), the program $version" >&2
   exit 1
 fi
-lintian --fail-on error --tag-display-limit 0 "$deb"
+# lintian leaves cache files of its own in the temporary directory: they go with the scratch directory.
+TMPDIR="$scratch" lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "$deb: $(dpkg-deb -f "$deb" Package) $version, depends on $depends; lintian finds no error"
