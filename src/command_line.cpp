@@ -40,7 +40,7 @@ constexpr char kUsage[] =
     "  COLORTERM        truecolor or 24bit: the terminal draws 24-bit colour\n"
     "  NO_COLOR         set and not empty: no colours\n"
     "\n"
-    "The manual page: man numora (numora(1)).\n";
+    "The manual page: man numora (in the source tree: man -l doc/numora.1).\n";
 
 constexpr char kVersion[] = "numora " NUMORA_VERSION "\n";
 
