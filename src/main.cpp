@@ -1,22 +1,23 @@
-// NUMORA: sets up the console, the devices and the numbers, runs the program driver, and ends the
-// program through one path, normally or after a failure, with the terminal given back as it was found.
+// NUMORA: sets up the console, the devices and the numbers, chooses once how the program meets the
+// console (standard output and standard input each the console or redirected), and hands the services
+// to the ending path, which runs the program driver and ends the program.
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <memory>
-#include <new>
 #include <optional>
-#include <string>
 
 #include "command_line.h"
 #include "console/line_input.h"
 #include "console/print_statements.h"
+#include "console/redirected_output.h"
 #include "console/screen.h"
+#include "console/screen_output.h"
 #include "devices/channels.h"
 #include "devices/printer.h"
-#include "errors/ending.h"
+#include "ending.h"
 #include "numbers/random.h"
-#include "picks/driver.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/renderer.h"
@@ -27,44 +28,15 @@
 
 namespace {
 
-// Runs the driver; a failure of the dialogue ends through the ending path. Gives what is left to show
-// once the terminal is given back. At the normal end the screen is brought up to date only where it stays
-// in sight (the Linux console): an alternate screen is about to go.
-EndingOutcome RunToEnd(Services& services, EndingServices& ending, TerminalDisplay* display) {
-  try {
-    try {
-      RunProgram(services);
-      services.channels.CloseChannels({});
-      if (display != nullptr) display->BeginLeaving();
-      services.screen.Refresh();
-      return {};
-    } catch (const std::bad_alloc&) {
-      RaiseError(kOutOfMemory);
-    }
-  } catch (const RunTimeError& error) {
-    return EndAfterFailure(ending, error);
-  }
-}
+// The pause before the key wait of a report.
+constexpr std::chrono::milliseconds kPauseBeforeKeyWait{250};
 
-// Sends the last of standard output; when it is gone there is nobody left to tell.
-void FlushAtEnd(FileStandardOutput& out) {
-  try {
-    out.Flush();
-  } catch (const RunTimeError&) {
-  }
-}
-
-// Opens the console session; a failure is a start-up failure, reported between two line ends.
-bool OpenConsoleOrReport(const TerminalFds& fds, ConsoleSession& session, FileStandardOutput& out) {
-  try {
-    session = OpenConsole(fds);
-    return true;
-  } catch (const RunTimeError& error) {
-    RestoreConsole();
-    out.Write(FatalReport(error));
-    WriteAll(STDERR_FILENO, DiagnosticLines(error.cause()));
-    return false;
-  }
+// Screen output for the start-up's standard output: the screen model on the display when it is the
+// console, otherwise bytes on standard output.
+std::unique_ptr<ScreenOutput> MakeScreenOutput(bool stdout_is_console, Screen& screen, Display& display,
+                                               StandardOutput& out) {
+  if (stdout_is_console) return std::make_unique<ConsoleScreenOutput>(screen, display, out);
+  return std::make_unique<RedirectedScreenOutput>(screen, display, out);
 }
 
 }  // namespace
@@ -76,8 +48,10 @@ int main(int argc, char** argv) {
   FileStandardOutput out(STDOUT_FILENO);
   const TerminalFds fds = FindTerminals();
   ConsoleSession session;
-  if (!OpenConsoleOrReport(fds, session, out)) {
-    FlushAtEnd(out);
+  try {
+    session = OpenConsole(fds);
+  } catch (const RunTimeError& error) {
+    EndAfterStartupFailure(error, out);
     return 0;
   }
 
@@ -94,33 +68,21 @@ int main(int argc, char** argv) {
   KeySource& typed_keys = terminal_keys ? static_cast<KeySource&>(*terminal_keys) : byte_keys;
   WatchedKeys keys(typed_keys, terminal_keys ? fds.keyboard : -1);  // the waits on a printer watch them
 
-  Screen screen(session.geometry, fds.stdout_is_console, out, display);
+  Screen screen(session.geometry);
   if (terminal_keys && terminal_display) {
     terminal_keys->SetResizeHandler([&](int rows, int columns) {
       terminal_display->Resize(rows, columns);
       terminal_display->Show(screen);
     });
   }
+  std::unique_ptr<ScreenOutput> output = MakeScreenOutput(fds.stdout_is_console, screen, display, out);
   PrinterPorts printer(keys);
   Channels channels(printer);
-  PrintStatements print(screen, channels);
-  LineInput input(screen, keys, out, fds.stdin_is_console, fds.stdout_is_console);
+  PrintStatements print(*output, channels);
+  LineInput input(*output, screen, keys, LineInputPolicy::For(fds.stdin_is_console, fds.stdout_is_console));
   RandomGenerator random(clock);
-  Services services{screen, print, input, channels, random};
-  EndingServices ending{screen, channels, print, keys, fds.stdin_is_console, fds.stdout_is_console};
+  Services services{screen, *output, print, input, channels, random, keys};
 
-  EndingOutcome outcome = RunToEnd(services, ending, terminal_display.get());
-  RestoreConsole();
-  // A report shown only inside the program's own screen went with it: it is written again below the
-  // terminal's own lines, so that it is not lost.
-  std::string& unseen_report = outcome.unseen_report;
-  if (fds.stdout_is_console && !unseen_report.empty()) {
-    if (!unseen_report.ends_with("\r\n")) unseen_report += "\r\n";
-    out.Write(unseen_report);
-  }
-  FlushAtEnd(out);
-  // The causes on this machine go to standard error, below everything else; a standard error that
-  // cannot be written changes nothing.
-  WriteAll(STDERR_FILENO, DiagnosticLines(outcome.causes));
+  RunToEnd(services, EndingPolicy::For(fds.stdin_is_console, fds.stdout_is_console, kPauseBeforeKeyWait), out);
   return 0;
 }

@@ -1,16 +1,20 @@
-// The services with one instance that main builds and hands to the quick-pick logic.
+// The services with one instance that main builds and hands to the quick-pick logic and the ending.
 #pragma once
 
 class Screen;
+class ScreenOutput;
 class PrintStatements;
 class LineInput;
 class Channels;
 class RandomGenerator;
+class KeySource;
 
 struct Services {
-  Screen& screen;
+  Screen& screen;        // the screen model: display mode, colours, clearing
+  ScreenOutput& output;  // screen output: the TextViewport, the report, the refresh
   PrintStatements& print;
   LineInput& input;
   Channels& channels;
   RandomGenerator& random;
+  KeySource& keys;  // the keyboard, or redirected standard input
 };

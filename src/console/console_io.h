@@ -24,6 +24,8 @@ class Display {
   virtual void Show(const Screen& screen) = 0;
   // Sounds the console bell (a byte 7 on the display's terminal).
   virtual void Bell() = 0;
+  // The program is about to leave its screen: an update the user would never see need not be sent.
+  virtual void BeginLeaving() {}
 };
 
 // The PC keys that are not character codes.

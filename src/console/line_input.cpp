@@ -9,6 +9,7 @@
 
 #include "console/answer_conversion.h"
 #include "console/screen.h"
+#include "console/screen_output.h"
 #include "errors/message_table.h"
 #include "errors/run_time_error.h"
 
@@ -196,15 +197,19 @@ uint8_t KeyLabelGlyph(int column) {
 
 }  // namespace
 
-// Standard output is reached through the screen only, which keeps the prompt, the answer and the bell
+LineInputPolicy LineInputPolicy::For(bool stdin_is_console, bool stdout_is_console) {
+  return LineInputPolicy{
+      .echo = stdin_is_console || stdout_is_console,
+      .copy_answer = !stdout_is_console,
+      .line_end_on_display = stdin_is_console && !stdout_is_console,
+      .keys_are_bytes = !stdin_is_console,
+  };
+}
+
+// Standard output is reached through screen output only, which keeps the prompt, the answer and the bell
 // in the order they were written.
-LineInput::LineInput(Screen& screen, KeySource& keys, StandardOutput& /*out*/, bool stdin_is_console,
-                     bool stdout_is_console)
-    : screen_(screen),
-      keys_(keys),
-      stdin_is_console_(stdin_is_console),
-      stdout_is_console_(stdout_is_console),
-      echo_(stdin_is_console || stdout_is_console) {}
+LineInput::LineInput(ScreenOutput& output, Screen& screen, KeySource& keys, LineInputPolicy policy)
+    : output_(output), screen_(screen), keys_(keys), policy_(policy) {}
 
 void LineInput::AskLine(const Text& prompt, Text& target, SourceLocation where) {
   NoteCallSite(where);
@@ -227,8 +232,8 @@ void LineInput::AskLine(const Text& prompt, float& target, SourceLocation where)
 // Writes the prompt and "? " and reads answers until one converts.
 void LineInput::Ask(const Text& prompt, const Converter& convert) {
   for (;;) {
-    screen_.PutScreenText(prompt);
-    screen_.PutScreenText("? ");
+    output_.PutScreenText(prompt);
+    output_.PutScreenText("? ");
     const Text answer = ReadAnswer();
     if (Convert(convert, answer)) return;
   }
@@ -242,13 +247,13 @@ bool LineInput::Convert(const Converter& convert, const Text& answer) {
   } catch (const RunTimeError& error) {
     raised = error.key();
   }
-  screen_.PutScreenChar(13);
+  output_.PutScreenChar(13);
   if (raised) {
-    screen_.PutScreenText(MessageText(*raised));
-    screen_.PutScreenChar(13);
+    output_.PutScreenText(MessageText(*raised));
+    output_.PutScreenChar(13);
   }
-  screen_.PutScreenText(MessageText(kRedoFromStart));
-  screen_.PutScreenChar(13);
+  output_.PutScreenText(MessageText(kRedoFromStart));
+  output_.PutScreenChar(13);
   return false;
 }
 
@@ -256,10 +261,10 @@ bool LineInput::Convert(const Converter& convert, const Text& answer) {
 Text LineInput::ReadAnswer() {
   AnswerLine line;
   Text waiting;
-  if (echo_) SettleCursor(line.text, 0);
+  if (policy_.echo) SettleCursor(line.text, 0);
   for (;;) {
     const Key key = NextKey(line, waiting);
-    if (IsTypedCharacter(key, stdin_is_console_)) {
+    if (IsTypedCharacter(key, !policy_.keys_are_bytes)) {
       if (waiting.size() == static_cast<size_t>(kMaxWaitingCharacters)) PlaceWaiting(line, waiting);
       waiting.push_back(static_cast<char>(key.code));
       continue;
@@ -267,8 +272,8 @@ Text LineInput::ReadAnswer() {
     PlaceWaiting(line, waiting);
     const AnswerLine before = line;
     const KeyEffect effect = ApplyKey(line, key);
-    if (echo_) ShowChange(before, line);
-    if (effect.bell) screen_.Bell();
+    ShowChange(before, line);
+    if (effect.bell) output_.Bell();
     if (effect.toggle_key_labels) ToggleKeyLabelRow();
     switch (effect.result) {
       case EditResult::kMore:
@@ -292,16 +297,27 @@ Text LineInput::ReadAnswer() {
 Key LineInput::NextKey(AnswerLine& line, Text& waiting) {
   const bool key_waiting = keys_.KeyWaiting();
   if (!key_waiting) PlaceWaiting(line, waiting);
-  if (echo_) screen_.ShowCursorMark(line.insert_mode);
-  if (!key_waiting) screen_.Refresh();
+  ShowCursorMark(true, line.insert_mode);
+  if (!key_waiting) output_.Refresh();
   const Key key = keys_.ReadKey();
-  if (echo_) screen_.HideCursorMark();
-  return stdin_is_console_ ? key : RedirectedKey(key);
+  ShowCursorMark(false, line.insert_mode);
+  return policy_.keys_are_bytes ? ByteKey(key) : key;
 }
 
-// The key of a redirected byte: a 10 that does not follow a 13 ends the answer as Enter does (Linux line
-// ends); a 10 right after a 13 stays the Ctrl-J that does nothing. The previous byte counts across answers.
-Key LineInput::RedirectedKey(Key key) {
+// Shows or hides the cursor mark of the echo.
+void LineInput::ShowCursorMark(bool shown, bool insert_mode) {
+  if (!policy_.echo) return;
+  if (shown) {
+    screen_.ShowCursorMark(insert_mode);
+  } else {
+    screen_.HideCursorMark();
+  }
+}
+
+// The key of a byte of redirected input: a 10 that does not follow a 13 ends the answer as Enter does
+// (Linux line ends); a 10 right after a 13 stays the Ctrl-J that does nothing. The previous byte counts
+// across answers.
+Key LineInput::ByteKey(Key key) {
   const bool after_carriage_return = after_carriage_return_;
   after_carriage_return_ = key == CharacterKey(13);
   if (key == CharacterKey(10) && !after_carriage_return) return CharacterKey(13);
@@ -313,8 +329,8 @@ void LineInput::PlaceWaiting(AnswerLine& line, Text& waiting) {
   if (waiting.empty()) return;
   const AnswerLine before = line;
   if (!PlaceCharacters(line, waiting)) {
-    screen_.Bell();
-  } else if (echo_) {
+    output_.Bell();
+  } else {
     ShowChange(before, line);
   }
   waiting.clear();
@@ -322,15 +338,16 @@ void LineInput::PlaceWaiting(AnswerLine& line, Text& waiting) {
 
 // Moves the cursor to the end of the answer (before the break report or the end-of-input error).
 void LineInput::MoveToEnd(const AnswerLine& line) {
-  if (!echo_) return;
+  if (!policy_.echo) return;
   const int length = static_cast<int>(line.text.size());
   MoveCursor(line.text, line.cursor, length);
   SettleCursor(line.text, length);
 }
 
-// Shows a change of the answer: rewrites it from the first changed position, blanks out what it lost, and
-// moves the cursor to its new position.
+// Shows a change of the answer in the echo: rewrites it from the first changed position, blanks out what it
+// lost, and moves the cursor to its new position.
 void LineInput::ShowChange(const AnswerLine& before, const AnswerLine& after) {
+  if (!policy_.echo) return;
   const int old_length = static_cast<int>(before.text.size());
   const int new_length = static_cast<int>(after.text.size());
   const int first = static_cast<int>(
@@ -379,21 +396,17 @@ void LineInput::SettleCursor(const Text& text, int position) {
   MoveBack(1);
 }
 
-// Ends the answer: the cursor goes to its end and back to where Enter found it, then the line end; with
-// standard output not the console the whole answer goes there once, with 13 10.
+// Ends the answer: the echo's cursor goes to its end and back to where Enter found it, then the line end
+// of screen output, after the whole answer when the policy copies it.
 void LineInput::EndAnswer(const AnswerLine& line) {
-  if (echo_) {
+  if (policy_.echo) {
     const ScreenCursor recorded = screen_.cursor();
     MoveToEnd(line);
     screen_.PlaceCursor(recorded.row, recorded.column);
   }
-  if (stdout_is_console_) {
-    screen_.PutScreenChar(13);
-    return;
-  }
-  screen_.PutScreenText(line.text);
-  screen_.PutScreenChar(13);
-  if (stdin_is_console_) screen_.ScreenLineEnd();
+  if (policy_.copy_answer) output_.PutScreenText(line.text);
+  output_.PutScreenChar(13);
+  if (policy_.line_end_on_display) screen_.ScreenLineEnd();
 }
 
 // Shows the KeyLabelRow on the bottom row in the current colours, or blanks that row; the cursor stays.

@@ -1,5 +1,5 @@
 // Keyboard line input: AskLine with its prompt, the answer editor and its keys, asking again after
-// "Redo from start", and the paths for standard input or output not on the console.
+// "Redo from start", and how it meets the console (LineInputPolicy).
 #pragma once
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include "errors/run_time_error.h"
 
 class Screen;
+class ScreenOutput;
 
 // The answer being typed: 0 to 255 codes, a cursor 0..length, and the insert mode.
 struct AnswerLine {
@@ -43,9 +44,28 @@ bool PlaceCharacters(AnswerLine& line, std::string_view group);
 // Applies one key of the key table to the answer (a typed character is placed as a group of one).
 KeyEffect ApplyKey(AnswerLine& line, Key key);
 
+// How line input meets the console, decided once at start-up from StdinIsConsole and StdoutIsConsole.
+struct LineInputPolicy {
+  // The answer is echoed on the display while it is typed, with the cursor mark; false only when both
+  // standard streams are redirected (then there is no display and no cursor moves).
+  bool echo = true;
+  // Standard output is not the console: the ended answer is copied whole to screen output, then 13.
+  bool copy_answer = false;
+  // Standard input is the console but standard output is not: after the copy the display's cursor goes
+  // to the next row (ScreenLineEnd), as the console's own line end would.
+  bool line_end_on_display = false;
+  // Standard input is redirected: its keys are bytes; a 10 that does not follow a 13 ends the answer as
+  // Enter does (Linux line ends), and the byte 253 is typed like any other.
+  bool keys_are_bytes = false;
+
+  static LineInputPolicy For(bool stdin_is_console, bool stdout_is_console);
+};
+
 class LineInput {
  public:
-  LineInput(Screen& screen, KeySource& keys, StandardOutput& out, bool stdin_is_console, bool stdout_is_console);
+  // output takes the prompt, the messages and the answer's line end; screen is the model the answer
+  // editor echoes on.
+  LineInput(ScreenOutput& output, Screen& screen, KeySource& keys, LineInputPolicy policy);
 
   // Writes the prompt and "? ", reads an answer and stores it; asks again until it converts.
   // Ctrl-C raises the break; redirected input that ends inside an answer raises 62.
@@ -60,7 +80,7 @@ class LineInput {
   bool Convert(const Converter& convert, const Text& answer);
   Text ReadAnswer();
   Key NextKey(AnswerLine& line, Text& waiting);
-  Key RedirectedKey(Key key);
+  Key ByteKey(Key key);
   void PlaceWaiting(AnswerLine& line, Text& waiting);
   void MoveToEnd(const AnswerLine& line);
   void EndAnswer(const AnswerLine& line);
@@ -68,13 +88,13 @@ class LineInput {
   void MoveCursor(const Text& text, int from, int to);
   void MoveBack(int count);
   void SettleCursor(const Text& text, int position);
+  void ShowCursorMark(bool shown, bool insert_mode);
   void ToggleKeyLabelRow();
 
+  ScreenOutput& output_;
   Screen& screen_;
   KeySource& keys_;
-  bool stdin_is_console_;
-  bool stdout_is_console_;
-  bool echo_;  // the answer is shown on the display: false only when both streams are redirected
+  LineInputPolicy policy_;
   bool key_label_row_shown_ = false;
   bool after_carriage_return_ = false;  // the last byte of redirected input was 13
 };

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/screen.h"
+#include "console/screen_output.h"
 #include "errors/run_time_error.h"
 
 namespace {
@@ -77,8 +77,8 @@ void PrintStatements::ScreenTarget::PutLineEnd() { screen_.PutScreenChar(13); }
 int PrintStatements::ScreenTarget::Column() { return screen_.Column(); }
 int PrintStatements::ScreenTarget::Width() { return kScreenPrintWidth; }
 
-PrintStatements::PrintStatements(Screen& screen, ChannelTargets& channels)
-    : screen_(screen), channels_(channels), screen_target_(screen) {}
+PrintStatements::PrintStatements(ScreenOutput& screen, ChannelTargets& channels)
+    : channels_(channels), screen_target_(screen) {}
 
 // The target of the statement in progress: the screen unless it began on a Channel or the printer.
 PrintTarget& PrintStatements::Target() { return target_ != nullptr ? *target_ : screen_target_; }

@@ -10,7 +10,7 @@
 #include "console/text.h"
 #include "errors/run_time_error.h"
 
-class Screen;
+class ScreenOutput;
 
 // The separator after an item: ";" joins, kEnd puts a line end and ends the statement.
 enum class Separator : uint8_t { kJoin, kEnd };
@@ -20,7 +20,7 @@ Text IntegerText(int16_t value);
 
 class PrintStatements {
  public:
-  PrintStatements(Screen& screen, ChannelTargets& channels);
+  PrintStatements(ScreenOutput& screen, ChannelTargets& channels);
 
   void PrintToChannel(int16_t channel, SourceLocation where = SourceLocation::current());
   void PrintToPrinter(SourceLocation where = SourceLocation::current());
@@ -37,17 +37,17 @@ class PrintStatements {
   void Abandon();
 
  private:
-  // The screen as a PrintTarget: 80 columns, its column from the ScreenCursor.
+  // Screen output as a PrintTarget: 80 columns, its column as screen output counts it.
   class ScreenTarget : public PrintTarget {
    public:
-    explicit ScreenTarget(Screen& screen) : screen_(screen) {}
+    explicit ScreenTarget(ScreenOutput& screen) : screen_(screen) {}
     void PutChar(uint8_t code) override;
     void PutLineEnd() override;
     int Column() override;
     int Width() override;
 
    private:
-    Screen& screen_;
+    ScreenOutput& screen_;
   };
 
   PrintTarget& Target();
@@ -62,7 +62,6 @@ class PrintStatements {
   void ScanFormat();
   void Finish(Separator separator);
 
-  Screen& screen_;
   ChannelTargets& channels_;
   ScreenTarget screen_target_;
   PrintTarget* target_ = nullptr;  // nullptr: the screen

@@ -1,5 +1,4 @@
-// The screen model: every write, line end, scroll, clear and colour change of the text screen, and the
-// byte path of screen output when standard output is not the console.
+// The screen model: every write, line end, scroll, clear and colour change of the text screen.
 #include "console/screen.h"
 
 #include <algorithm>
@@ -7,9 +6,6 @@
 #include "errors/run_time_error.h"
 
 namespace {
-
-// Redirected screen bytes are handed to standard output in pieces of about this size.
-constexpr size_t kStdoutBatchBytes = 4096;
 
 constexpr int kTabStop = 8;
 constexpr uint8_t kBell = 7;
@@ -22,11 +18,8 @@ constexpr bool IsScreenControl(uint8_t code) {
 
 }  // namespace
 
-Screen::Screen(DisplayGeometry startup, bool stdout_is_console, StandardOutput& out, Display& display)
-    : out_(out),
-      display_(display),
-      stdout_is_console_(stdout_is_console),
-      startup_(startup),
+Screen::Screen(DisplayGeometry startup)
+    : startup_(startup),
       rows_(std::max(startup.rows, 1)),
       columns_(std::max(startup.columns, 1)),
       cells_(static_cast<size_t>(rows_) * columns_, Cell{0, 7}),
@@ -60,22 +53,23 @@ void Screen::SetColours(int foreground, int background, SourceLocation where) {
   palette_[0] = static_cast<uint8_t>(background);
 }
 
-// Sets the band of rows in which line ends move and scrolling happens; the cursor goes to its top row.
+// Sets the TextViewport, the rows in which line ends move and scrolling happens; the cursor goes to its
+// top row.
 void Screen::SetTextViewport(int top, int bottom, SourceLocation where) {
   NoteCallSite(where);
-  if (!stdout_is_console_) return;
   if (top < 1 || top > bottom || bottom > rows_) RaiseError(kIllegalFunctionCall);
   viewport_ = {top, bottom};
   cursor_ = {top, 1};
 }
 
-// Clears the whole screen (mode 9) or the band and the last row (text phase).
+// Clears the whole screen (mode 9) or the TextViewport and the last row (text phase).
 void Screen::ClearScreen(SourceLocation where) {
   NoteCallSite(where);
   ClearWhole();
 }
 
-// Clears the band (argument 2) or as without argument (0 and 1); other arguments raise 5.
+// Clears the TextViewport (argument 2) or as without argument (0 and 1); other arguments raise
+// kIllegalFunctionCall.
 void Screen::ClearScreen(int argument, SourceLocation where) {
   NoteCallSite(where);
   if (argument < 0 || argument > 2) RaiseError(kIllegalFunctionCall);
@@ -87,7 +81,7 @@ void Screen::ClearScreen(int argument, SourceLocation where) {
   cursor_ = {viewport_.top, 1};
 }
 
-// Empties the screen as the clear without argument does; the cursor goes to the band's top row.
+// Empties the screen as the clear without argument does; the cursor goes to the TextViewport's top row.
 void Screen::ClearWhole() {
   if (mode_ == DisplayMode::kMode9) {
     ClearRows(1, rows_, 0);
@@ -98,21 +92,15 @@ void Screen::ClearWhole() {
   cursor_ = {viewport_.top, 1};
 }
 
-// Writes one character code of screen output: to standard output when that is not the console,
-// otherwise a control code acts and any other code is a glyph.
+// Writes one character code: a control code acts and any other code is a glyph.
 void Screen::PutScreenChar(uint8_t code) {
-  if (!stdout_is_console_) {
-    StdoutPutChar(code);
-    return;
-  }
   if (!IsScreenControl(code)) {
     PutGlyph(code);
     return;
   }
   switch (code) {
     case kBell:
-      Bell();
-      break;
+      break;  // sounded by screen output
     case 9:
       PutTab();
       break;
@@ -145,7 +133,7 @@ void Screen::PutTab() {
   } while ((cursor_.column - 1) % kTabStop != 0 && cursor_.column <= columns_);
 }
 
-// Moves the cursor for the codes 28 to 31, within the band only.
+// Moves the cursor for the codes 28 to 31, within the TextViewport only.
 void Screen::MoveByControl(uint8_t code) {
   bool inside = InsideViewport(cursor_.row);
   switch (code) {
@@ -181,7 +169,7 @@ void Screen::PutGlyph(uint8_t glyph) {
   ++cursor_.column;
 }
 
-// Moves to column 1 of the next row, scrolling the band when the cursor is on its bottom row.
+// Moves to column 1 of the next row, scrolling the TextViewport when the cursor is on its bottom row.
 void Screen::ScreenLineEnd() {
   cursor_.column = 1;
   if (cursor_.row == rows_) cursor_.row = viewport_.bottom;
@@ -192,7 +180,7 @@ void Screen::ScreenLineEnd() {
   }
 }
 
-// Moves the band's rows up by one and empties its bottom row; rows outside the band stay.
+// Moves the TextViewport's rows up by one and empties its bottom row; rows outside it stay.
 void Screen::ScrollViewport() { ScrollRows(viewport_.top, viewport_.bottom); }
 
 // Moves rows first+1..last up by one row and empties row last in the BlankAttribute.
@@ -210,9 +198,6 @@ void Screen::ClearRows(int first, int last, uint8_t colour) {
     for (int column = 1; column <= columns_; ++column) CellRef(row, column) = Cell{0, colour};
   }
 }
-
-// The column of the next character less one: from the ScreenCursor, or the redirected line's byte count.
-int Screen::Column() const { return stdout_is_console_ ? cursor_.column - 1 : stdout_column_; }
 
 // Moves the ScreenCursor to a cell without writing or scrolling (kept within the screen).
 void Screen::PlaceCursor(int row, int column) {
@@ -243,24 +228,9 @@ void Screen::ShowCursorMark(bool insert_mode) {
 // Hides the editor's cursor mark.
 void Screen::HideCursorMark() { cursor_mark_shown_ = false; }
 
-// Sounds the bell: the display's bell on the console, otherwise the byte 7 in order on standard output.
-void Screen::Bell() {
-  if (stdout_is_console_) {
-    display_.Bell();
-    return;
-  }
-  pending_stdout_.push_back(static_cast<char>(kBell));
-  FlushPendingOutput();
-}
-
 // Writes report bytes as the console does: at the cursor, 13 to column 1, 10 a row down scrolling the
-// whole screen at its last row, other bytes as glyphs; to redirected standard output unchanged.
+// whole screen at its last row, other bytes as glyphs.
 void Screen::ConsoleWrite(std::string_view bytes) {
-  if (!stdout_is_console_) {
-    FlushPendingOutput();
-    out_.Write(bytes);
-    return;
-  }
   for (unsigned char byte : bytes) {
     if (byte == 13) {
       cursor_.column = 1;
@@ -289,32 +259,4 @@ void Screen::ConsoleNextRow() {
   } else {
     ++cursor_.row;
   }
-}
-
-// Brings the display up to date and hands every pending byte to standard output, then flushes it.
-void Screen::Refresh() {
-  FlushPendingOutput();
-  display_.Show(*this);
-  out_.Flush();
-}
-
-// Puts one code of screen output on redirected standard output: 13 and 10 as 13, 10; 0 dropped.
-void Screen::StdoutPutChar(uint8_t code) {
-  if (code == 0) return;
-  if (code == 13 || code == 10) {
-    pending_stdout_.append("\r\n");
-    stdout_column_ = 0;
-  } else {
-    pending_stdout_.push_back(static_cast<char>(code));
-    stdout_column_ = code == 9 ? (stdout_column_ / kTabStop + 1) * kTabStop : stdout_column_ + 1;
-  }
-  if (pending_stdout_.size() >= kStdoutBatchBytes) FlushPendingOutput();
-}
-
-// Hands the pending bytes to standard output; the buffer is empty afterwards even when the write fails.
-void Screen::FlushPendingOutput() {
-  if (pending_stdout_.empty()) return;
-  std::string bytes;
-  bytes.swap(pending_stdout_);
-  out_.Write(bytes);
 }

@@ -1,6 +1,6 @@
 // The screen model: the cells, the ScreenCursor with its pending wrap, the TextViewport, the display mode,
-// the colours and palette, and the path of screen output to standard output when that is not the console.
-// It knows no escape codes: the display (platform/renderer) shows it.
+// the colours and palette. It knows no escape codes and no standard output: screen output reaches it
+// through console/screen_output.h, and the display (platform/renderer) shows it.
 #pragma once
 
 #include <array>
@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_io.h"
 #include "errors/run_time_error.h"
 
 enum class DisplayMode : uint8_t { kTextPhase, kMode9 };
@@ -51,8 +50,7 @@ constexpr std::array<uint8_t, 16> kDefaultPalette = {0, 1, 2, 3, 4, 5, 20, 7, 56
 
 class Screen {
  public:
-  // stdout_is_console: screen output goes to the display; otherwise to standard output as bytes.
-  Screen(DisplayGeometry startup, bool stdout_is_console, StandardOutput& out, Display& display);
+  explicit Screen(DisplayGeometry startup);
 
   // Statements of the quick-pick logic (each notes its call site for the error report).
   void SetDisplayMode(int mode, SourceLocation where = SourceLocation::current());
@@ -61,16 +59,16 @@ class Screen {
   void ClearScreen(SourceLocation where = SourceLocation::current());
   void ClearScreen(int argument, SourceLocation where = SourceLocation::current());
 
-  // Writes one character code: a control code acts, any other code is a glyph.
+  // Writes one character code: a control code acts, any other code is a glyph. The bell (7) is no cell:
+  // screen output sounds it, the model passes it over.
   void PutScreenChar(uint8_t code);
   // Writes each code of text as PutScreenChar does.
   void PutScreenText(std::string_view text);
   // The line end on the display: column 1 of the next row of the TextViewport, scrolling at its bottom
   // row. It acts on the display only; a line end of screen output is PutScreenChar(13).
   void ScreenLineEnd();
-  // The ScreenCursor column less one (0..80), or on redirected standard output the bytes since the last line end.
-  int Column() const;
-  int Width() const { return columns_; }
+  // The ScreenCursor column less one (0..80).
+  int Column() const { return cursor_.column - 1; }
 
   // The answer editor's operations, on the display only (never standard output).
   // Moves the ScreenCursor to a cell; nothing is written and nothing scrolls.
@@ -84,14 +82,9 @@ class Screen {
   void ShowCursorMark(bool insert_mode);
   void HideCursorMark();
 
-  // Sounds the bell: the byte 7 on standard output (the display's bell when that is the console).
-  void Bell();
-  // Writes bytes as the operating system's console writes them (the error report): on the console at the
-  // ScreenCursor, 13 to column 1, 10 one row down scrolling the whole screen at its last row; otherwise
-  // to standard output unchanged.
+  // Writes bytes as the operating system's console writes them (the error report): at the ScreenCursor,
+  // 13 to column 1, 10 one row down scrolling the whole screen at its last row, every other byte a glyph.
   void ConsoleWrite(std::string_view bytes);
-  // Brings the display up to date and flushes standard output; called before every wait and at the end.
-  void Refresh();
 
   // What the display shows.
   DisplayMode mode() const { return mode_; }
@@ -105,7 +98,6 @@ class Screen {
   const std::array<uint8_t, 16>& palette() const { return palette_; }
   bool cursor_mark_shown() const { return cursor_mark_shown_; }
   bool cursor_mark_insert() const { return cursor_mark_insert_; }
-  bool stdout_is_console() const { return stdout_is_console_; }
 
  private:
   void PutGlyph(uint8_t glyph);
@@ -117,14 +109,9 @@ class Screen {
   void ScrollViewport();
   void ConsoleGlyph(uint8_t glyph);
   void ConsoleNextRow();
-  void StdoutPutChar(uint8_t code);
-  void FlushPendingOutput();
   Cell& CellRef(int row, int column) { return cells_[(row - 1) * columns_ + (column - 1)]; }
   bool InsideViewport(int row) const { return row >= viewport_.top && row <= viewport_.bottom; }
 
-  StandardOutput& out_;
-  Display& display_;
-  bool stdout_is_console_;
   DisplayGeometry startup_;
   DisplayMode mode_ = DisplayMode::kTextPhase;
   int rows_;
@@ -137,6 +124,4 @@ class Screen {
   std::array<uint8_t, 16> palette_ = kDefaultPalette;
   bool cursor_mark_shown_ = false;
   bool cursor_mark_insert_ = false;
-  int stdout_column_ = 0;      // bytes on the current line of redirected standard output
-  std::string pending_stdout_;  // redirected screen bytes not yet handed to standard output
 };

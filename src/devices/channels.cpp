@@ -130,7 +130,7 @@ void Channels::OpenChannel(const Text& name, int16_t channel, OpenMode mode, Sou
   std::string full_path;
   if (!device) full_path = ResolveFileName(name, Wildcards::kRefused);
   if (channel == -1) RaiseError(kIllegalFunctionCall);
-  if (channel < 1 || channel > 255) RaiseError(kBadFileNameOrNumber);
+  if (channel < 1 || channel > kHighestChannel) RaiseError(kBadFileNameOrNumber);
   if (IsOpen(channel)) RaiseError(kFileAlreadyOpen);
   if (device) {
     // The keyboard, screen, console, serial ports and pipe of the device table are not there to open.

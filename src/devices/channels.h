@@ -16,6 +16,9 @@ class ChannelRecord;
 
 enum class OpenMode : uint8_t { kInput, kOutput };
 
+// Channels are numbered 1 to kHighestChannel.
+constexpr int16_t kHighestChannel = 255;
+
 class Channels final : public ChannelTargets {
  public:
   explicit Channels(PrinterPorts& printer);
@@ -47,8 +50,6 @@ class Channels final : public ChannelTargets {
   ChannelRecord& OpenRecord(int16_t channel);
   bool PathIsOpen(const std::string& full_path) const;
 
-  static constexpr int16_t kHighestChannel = 255;
-
   // One entry per channel number (entry 0 unused): the open record, and its print target kept beside it
   // so that a print statement reaches it in one step (nullptr for a Channel open for reading).
   struct Entry {
@@ -59,9 +60,3 @@ class Channels final : public ChannelTargets {
   PrinterPorts& printer_;
   std::array<Entry, kHighestChannel + 1> records_;
 };
-
-// Sets every entry of a fixed table to zero.
-template <typename T, size_t N>
-void ZeroTable(std::array<T, N>& table) {
-  table.fill(0);
-}

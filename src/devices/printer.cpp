@@ -17,7 +17,6 @@ namespace {
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kBackspace = 8;
-constexpr int kPortCount = 3;
 constexpr int kStartWidth = 80;
 constexpr int kNoWidthLimit = 255;
 
@@ -167,7 +166,7 @@ struct PrinterPorts::State {
       : ports{PrinterPort(platform, 1), PrinterPort(platform, 2), PrinterPort(platform, 3)},
         target(ports[0]) {}
   std::unique_ptr<PrinterPlatform> own_platform;
-  std::array<PrinterPort, kPortCount> ports;
+  std::array<PrinterPort, kPrinterPortCount> ports;
   PrinterTargetRecord target;
 };
 
@@ -248,7 +247,7 @@ PrinterPorts::~PrinterPorts() = default;
 std::unique_ptr<PrinterChannel> PrinterPorts::OpenChannel(int port, std::string_view option_text, OpenMode mode) {
   if (mode != OpenMode::kOutput) RaiseError(kBadFileMode);
   bool raw_option = ReadRawOption(option_text);
-  if (port < 1 || port > kPortCount) RaiseError(kDeviceUnavailable);
+  if (port < 1 || port > kPrinterPortCount) RaiseError(kDeviceUnavailable);
   PrinterPort& printer_port = state_->ports[port - 1];
   printer_port.Open();
   return std::make_unique<PrinterChannel>(printer_port, raw_option);

@@ -13,6 +13,9 @@
 #include "platform/printer_port.h"
 
 enum class OpenMode : uint8_t;
+
+// The printer ports LPT1 to LPT3.
+constexpr int kPrinterPortCount = 3;
 class PrinterPlatform;
 class PrinterPort;
 

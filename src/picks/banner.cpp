@@ -3,6 +3,7 @@
 
 #include "console/print_statements.h"
 #include "console/screen.h"
+#include "console/screen_output.h"
 #include "picks/texts.h"
 #include "services.h"
 
@@ -17,10 +18,10 @@ void TitleBanner(Services& services) {
   PrintStatements& print = services.print;
   screen.SetDisplayMode(9);
   screen.SetColours(kBlue, kLightGrey);
-  screen.SetTextViewport(1, 5);
+  services.output.SetTextViewport(1, 5);
   screen.ClearScreen();
   print.TextItem(Text(" ") + kProgramNameText, Separator::kEnd);
-  screen.SetTextViewport(6, 20);
+  services.output.SetTextViewport(6, 20);
   print.TextItem(Text(" ") + kDescriptionText + " ", Separator::kEnd);
   print.TextItem(Text(" ") + kOtherStatesText + " ", Separator::kEnd);
 }

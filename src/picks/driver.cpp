@@ -18,7 +18,6 @@ namespace {
 constexpr char kManualPrompt[] = " Do you need a copy of the Manual printed out Y or N ";
 constexpr char kContinuePrompt[] = " Do you want to Continue Y or N ";
 constexpr char kPickFileName[] = "lotto.tmp";
-constexpr int16_t kPickChannel = 1;
 
 // One pass: banner, questions, the sets, review, tally, the six and the clean-up. Gives true when the
 // user asked to end.

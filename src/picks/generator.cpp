@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int16_t kPickChannel = 1;
 constexpr int16_t kPrinterChannel = 2;
 
 constexpr int16_t kHighestNumber = 54;

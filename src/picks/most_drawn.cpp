@@ -6,6 +6,7 @@
 #include "console/line_input.h"
 #include "console/print_statements.h"
 #include "console/screen.h"
+#include "console/screen_output.h"
 #include "picks/texts.h"
 #include "services.h"
 
@@ -29,7 +30,7 @@ TopSix ChooseTopSix(const DrawTally& draw_tally) {
 void MostDrawnSix(Services& services, const DrawTally& draw_tally, TopSix& top_six) {
   PrintStatements& print = services.print;
   print.TextItem("", Separator::kEnd);
-  services.screen.SetTextViewport(21, 24);
+  services.output.SetTextViewport(21, 24);
   Text answer;
   services.input.AskLine(kMostPickedPrompt, answer);
   if (answer != "Y" && answer != "y") return;

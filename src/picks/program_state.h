@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "console/text.h"
@@ -11,6 +12,15 @@
 using DrawTally = std::array<int32_t, 55>;
 // The six most-drawn numbers, positions 1..6; index 0 is unused.
 using TopSix = std::array<int16_t, 7>;
+
+// The channel of the pick file: written by the generator, read back by the review.
+constexpr int16_t kPickChannel = 1;
+
+// Sets every entry of a fixed table to zero.
+template <typename T, size_t N>
+void ZeroTable(std::array<T, N>& table) {
+  table.fill(0);
+}
 
 struct ProgramState {
   Text pick_file_name;

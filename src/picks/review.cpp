@@ -4,13 +4,14 @@
 #include "console/line_input.h"
 #include "console/print_statements.h"
 #include "console/screen.h"
+#include "console/screen_output.h"
 #include "devices/channels.h"
+#include "picks/program_state.h"
 #include "picks/texts.h"
 #include "services.h"
 
 namespace {
 constexpr char kPausePrompt[] = " Press Enter to Continue ";
-constexpr int16_t kPickChannel = 1;
 constexpr int kLinesPerPage = 10;
 }  // namespace
 
@@ -21,7 +22,7 @@ void Review(Services& services, const Text& pick_file_name) {
   if (answer != "y" && answer != "Y") return;
   services.screen.ClearScreen(2);
   services.channels.OpenChannel(pick_file_name, kPickChannel, OpenMode::kInput);
-  services.screen.SetTextViewport(7, 20);
+  services.output.SetTextViewport(7, 20);
   int lines_shown = 0;
   Text line;
   while (services.channels.AtEndOfChannel(kPickChannel) != -1) {

@@ -46,7 +46,7 @@ class TerminalDisplay : public Display {
   void Invalidate();
   // The program is about to leave its screen: on the alternate screen no update is sent any more (the
   // user would never see it); on the Linux console, which has none, the last screen still goes out.
-  void BeginLeaving() { leaving_ = !options_.linux_console; }
+  void BeginLeaving() override { leaving_ = !options_.linux_console; }
   // True once a write failed for good (the terminal has gone): nothing is written any more.
   bool lost() const { return lost_; }
   const RenderOptions& options() const { return options_; }

@@ -12,13 +12,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/console_io.h"
 #include "console/print_statements.h"
+#include "console/redirected_output.h"
 #include "console/screen.h"
+#include "console/screen_output.h"
 #include "errors/run_time_error.h"
 #include "fuzz_support.h"
 #include "print_model.h"
@@ -78,11 +81,18 @@ class FakeChannels : public ChannelTargets {
 // The screen, its fakes, the print statements, and what the model knows of the statement in progress.
 struct Session {
   Session(DisplayGeometry geometry, bool console)
-      : screen(geometry, console, out, display), statements(screen, channels), console(console) {}
+      : screen(geometry), output(MakeOutput(console)), statements(*output, channels), console(console) {}
+
+  // Screen output as main chooses it for the console flag.
+  std::unique_ptr<ScreenOutput> MakeOutput(bool on_console) {
+    if (on_console) return std::make_unique<ConsoleScreenOutput>(screen, display, out);
+    return std::make_unique<RedirectedScreenOutput>(screen, display, out);
+  }
 
   FakeOutput out;
   FakeDisplay display;
   Screen screen;
+  std::unique_ptr<ScreenOutput> output;
   FakeChannels channels;
   PrintStatements statements;
   bool console;
@@ -100,7 +110,7 @@ void EndStatement(Session& session) {
 
 // The column of the statement's target before an item.
 int TargetColumn(Session& session) {
-  return session.target != nullptr ? session.target->Column() : session.screen.Column();
+  return session.target != nullptr ? session.target->Column() : session.output->Column();
 }
 int TargetWidth(Session& session) { return session.target != nullptr ? session.target->Width() : kScreenWidth; }
 
@@ -166,10 +176,10 @@ void CheckScreen(Session& session) {
   Require(band.top >= 1 && band.top <= band.bottom && band.bottom <= screen.rows(), "the band is valid");
   Require(screen.CellAt(screen.rows(), screen.columns()).glyph <= 255, "the last cell is there");
   if (session.console) {
-    Require(screen.Column() == cursor.column - 1, "the screen column is the cursor's");
+    Require(session.output->Column() == cursor.column - 1, "the screen column is the cursor's");
     Require(session.out.written.empty(), "nothing goes to standard output when it is the console");
   } else {
-    Require(screen.Column() == session.redirected_column, "the redirected column counts the bytes of the line");
+    Require(session.output->Column() == session.redirected_column, "the redirected column counts the bytes of the line");
   }
 }
 
@@ -179,7 +189,7 @@ void RunPrint(Session& session, const std::function<void()>& operation, const Ex
               bool on_screen) {
   Screen& screen = session.screen;
   ScreenState before = Snapshot(screen);
-  screen.Refresh();
+  session.output->Refresh();
   size_t written = session.out.written.size();
   int raised = ErrorRaisedBy(operation);
   if (raised != expected.error) std::fprintf(stderr, "raised %d, expected %d\n", raised, expected.error);
@@ -188,7 +198,7 @@ void RunPrint(Session& session, const std::function<void()>& operation, const Ex
     session.statements.Abandon();
     EndStatement(session);
   }
-  screen.Refresh();
+  session.output->Refresh();
   if (session.console) {
     if (on_screen && InBand(before.cursor.row, before.viewport)) {
       Require(InBand(screen.cursor().row, before.viewport), "print output keeps the cursor in its band");
@@ -201,7 +211,7 @@ void RunPrint(Session& session, const std::function<void()>& operation, const Ex
   std::string output = session.out.written.substr(written);
   if (!on_screen || !expected.codes_known) {
     if (!on_screen) Require(output.empty(), "output to a Channel puts nothing on standard output");
-    session.redirected_column = screen.Column();
+    session.redirected_column = session.output->Column();
     return;
   }
   std::string bytes = Redirected(expected.codes, session.redirected_column);
@@ -316,7 +326,7 @@ void ViewportOperation(Session& session, FuzzInput& input) {
   Screen& screen = session.screen;
   ScreenState before = Snapshot(screen);
   bool valid = top >= 1 && top <= bottom && bottom <= screen.rows();
-  int raised = ErrorRaisedBy([&] { screen.SetTextViewport(top, bottom); });
+  int raised = ErrorRaisedBy([&] { session.output->SetTextViewport(top, bottom); });
   Require(raised == (session.console && !valid ? kIllegalFunctionCall : 0), "only an invalid band raises 5");
   if (!session.console || !valid) {
     Require(Snapshot(screen) == before, "a refused or redirected band changes nothing");
@@ -441,7 +451,7 @@ void ScreenOutputOperation(Session& session, FuzzInput& input) {
   Expected expected;
   if (choice % 3 == 0) {
     expected.codes = input.Bytes(input.Byte() % 64);
-    RunPrint(session, [&] { session.screen.PutScreenText(expected.codes); }, expected, false, true);
+    RunPrint(session, [&] { session.output->PutScreenText(expected.codes); }, expected, false, true);
   } else if (choice % 3 == 1) {
     ScreenState before = Snapshot(session.screen);
     session.screen.ScreenLineEnd();
@@ -451,11 +461,11 @@ void ScreenOutputOperation(Session& session, FuzzInput& input) {
     }
   } else if (choice % 4 == 3 && session.console) {
     // The error report's bytes, written as the console writes them (redirected they pass unchanged).
-    session.screen.ConsoleWrite(input.Bytes(input.Byte() % 128));
+    session.output->ConsoleWrite(input.Bytes(input.Byte() % 128));
   } else {
     size_t written = session.out.written.size();
-    session.screen.Bell();
-    session.screen.Refresh();
+    session.output->Bell();
+    session.output->Refresh();
     Require(session.out.written.substr(written) == (session.console ? "" : "\a"), "the bell is one byte 7");
   }
 }

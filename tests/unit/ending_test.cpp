@@ -1,7 +1,7 @@
 // The plain-words lines that standard error carries after the terminal is given back.
 #include <gtest/gtest.h>
 
-#include "errors/ending.h"
+#include "ending.h"
 
 TEST(DiagnosticLines, EachCauseLineIsNamedAfterTheProgram) {
   struct Case {

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/screen.h"
 #include "console_fakes.h"
+#include "screen_fixture.h"
 #include "errors/run_time_error.h"
 
 namespace {
@@ -215,8 +217,10 @@ class AskLineTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(true, true); }
   void Start(bool stdin_is_console, bool stdout_is_console) {
-    screen_.emplace(DisplayGeometry{}, stdout_is_console, out_, display_);
-    input_.emplace(*screen_, keys_, out_, stdin_is_console, stdout_is_console);
+    input_.reset();
+    screen_.emplace(DisplayGeometry{});
+    output_ = screen_testing::MakeScreenOutput(stdout_is_console, *screen_, display_, out_);
+    input_.emplace(*output_, *screen_, keys_, LineInputPolicy::For(stdin_is_console, stdout_is_console));
   }
   // The glyphs of a screen row, an empty cell as a blank, blanks at its end removed.
   std::string Row(int row) const {
@@ -230,7 +234,7 @@ class AskLineTest : public ::testing::Test {
   ScreenCursor At(int row, int column) const { return ScreenCursor{row, column}; }
   // What reached standard output once the screen has handed over its pending bytes.
   const std::string& Written() {
-    screen_->Refresh();
+    output_->Refresh();
     return out_.written;
   }
   int Bells() const {
@@ -264,6 +268,7 @@ class AskLineTest : public ::testing::Test {
   FakeDisplay display_;
   FakeKeySource keys_;
   std::optional<Screen> screen_;
+  std::unique_ptr<ScreenOutput> output_;
   std::optional<LineInput> input_;
 };
 
@@ -326,7 +331,7 @@ TEST_F(AskLineTest, CursorMovesAcrossTheRowEnd) {
 
 TEST_F(AskLineTest, CursorIsShownInARealCellWhileWaiting) {
   BurstKeys keys(display_, *screen_);
-  LineInput input(*screen_, keys, out_, true, true);
+  LineInput input(*output_, *screen_, keys, LineInputPolicy::For(true, true));
   keys.Burst(Typed(Text(77, 'a')));
   keys.Burst({kBackspace, kIns});
   keys.Burst({kEnter});
@@ -490,7 +495,7 @@ TEST_F(AskLineTest, RedirectedInputEndingInsideAnAnswerRaises62) {
 
 TEST_F(AskLineTest, GroupPassing255IsRefusedWholeWithOneBell) {
   BurstKeys keys(display_, *screen_);
-  LineInput input(*screen_, keys, out_, true, true);
+  LineInput input(*output_, *screen_, keys, LineInputPolicy::For(true, true));
   keys.Burst(Typed(Text(250, 'x')));
   keys.Burst(Typed("yyyyyy"));
   keys.Burst(Typed("zzzzz"));

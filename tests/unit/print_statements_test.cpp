@@ -54,7 +54,9 @@ class FakeChannels : public ChannelTargets {
 class PrintStatementsTest : public ::testing::Test {
  protected:
   explicit PrintStatementsTest(bool stdout_is_console = true)
-      : screen_(DisplayGeometry{}, stdout_is_console, out_, display_), print_(screen_, channels_) {
+      : screen_(DisplayGeometry{}),
+        output_(screen_testing::MakeScreenOutput(stdout_is_console, screen_, display_, out_)),
+        print_(*output_, channels_) {
     screen_.SetDisplayMode(9);
   }
 
@@ -74,6 +76,7 @@ class PrintStatementsTest : public ::testing::Test {
   FakeStandardOutput out_;
   FakeDisplay display_;
   Screen screen_;
+  std::unique_ptr<ScreenOutput> output_;
   FakeChannels channels_;
   PrintStatements print_;
 };
@@ -83,7 +86,7 @@ class RedirectedPrintTest : public PrintStatementsTest {
   RedirectedPrintTest() : PrintStatementsTest(false) {}
 
   std::string Written() {
-    screen_.Refresh();
+    output_->Refresh();
     return out_.written;
   }
 };

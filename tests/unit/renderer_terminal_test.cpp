@@ -34,9 +34,7 @@ TEST(TerminalDisplaySlowTerminal, WaitsAndLosesNothing) {
   ASSERT_EQ(pipe(fds), 0);
   fcntl(fds[1], F_SETPIPE_SZ, 4096);
   fcntl(fds[1], F_SETFL, O_NONBLOCK);
-  FakeStandardOutput out;
-  FakeDisplay fake_display;
-  Screen screen(DisplayGeometry{25, 80, true}, true, out, fake_display);
+  Screen screen(DisplayGeometry{25, 80, true});
   screen.SetDisplayMode(9);
   for (int i = 0; i < 24 * 80; ++i) {
     screen.SetColours(i % 16, 7);  // a colour change at every cell: tens of kilobytes
@@ -70,9 +68,7 @@ TEST(TerminalDisplayStartAndRestore, AlternateScreenGivesTheUsersScreenBack) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   VirtualTerminal terminal(25, 80, true, true);
   terminal.Feed("user's own text\r\n$ ");
-  FakeStandardOutput out;
-  FakeDisplay fake_display;
-  Screen screen(DisplayGeometry{25, 80, true}, true, out, fake_display);
+  Screen screen(DisplayGeometry{25, 80, true});
   RenderOptions options = Options(ColourDepth::kTrueColour);
   TerminalDisplay display(fds[0], options);
   terminal.Feed(DisplayStartSequence(options));

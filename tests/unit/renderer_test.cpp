@@ -50,7 +50,7 @@ class RendererTest : public ::testing::Test {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds_), 0);
     options_ = options;
     display_ = std::make_unique<TerminalDisplay>(fds_[0], options);
-    screen_ = std::make_unique<Screen>(geometry, true, out_, fake_display_);
+    screen_ = std::make_unique<Screen>(geometry);
     terminal_ = std::make_unique<VirtualTerminal>(options.rows, options.columns, options.utf8);
   }
   void TearDown() override {
@@ -123,8 +123,6 @@ class RendererTest : public ::testing::Test {
 
   int fds_[2] = {-1, -1};
   RenderOptions options_;
-  FakeStandardOutput out_;
-  FakeDisplay fake_display_;
   std::unique_ptr<TerminalDisplay> display_;
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<VirtualTerminal> terminal_;

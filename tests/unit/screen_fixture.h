@@ -1,13 +1,17 @@
-// The screen test fixture: a Screen on fakes, its rows read back as text, and the error an operation raised.
+// The screen test fixture: a Screen and its screen output on fakes, its rows read back as text, and the
+// error an operation raised.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/redirected_output.h"
 #include "console/screen.h"
+#include "console/screen_output.h"
 #include "console_fakes.h"
 #include "errors/run_time_error.h"
 
@@ -51,11 +55,19 @@ class CountingOutput : public FakeStandardOutput {
   int writes = 0;
 };
 
-// A screen on fakes, in the text phase of a 25 by 80 console, or in mode 9.
+// Screen output as main chooses it: the screen model on the display when standard output is the console,
+// otherwise bytes on standard output.
+inline std::unique_ptr<ScreenOutput> MakeScreenOutput(bool stdout_is_console, Screen& screen, Display& display,
+                                                      StandardOutput& out) {
+  if (stdout_is_console) return std::make_unique<ConsoleScreenOutput>(screen, display, out);
+  return std::make_unique<RedirectedScreenOutput>(screen, display, out);
+}
+
+// A screen on fakes, in the text phase of a 25 by 80 console, or in mode 9, with its screen output.
 class ScreenTest : public ::testing::Test {
  protected:
   explicit ScreenTest(bool stdout_is_console = true)
-      : screen_(DisplayGeometry{}, stdout_is_console, out_, display_) {}
+      : screen_(DisplayGeometry{}), output_(MakeScreenOutput(stdout_is_console, screen_, display_, out_)) {}
 
   void EnterMode9() {
     screen_.SetDisplayMode(9);
@@ -75,6 +87,7 @@ class ScreenTest : public ::testing::Test {
   CountingOutput out_;
   FakeDisplay display_;
   Screen screen_;
+  std::unique_ptr<ScreenOutput> output_;
 };
 
 class RedirectedScreenTest : public ScreenTest {

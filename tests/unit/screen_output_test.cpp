@@ -2,6 +2,7 @@
 // path, the refresh, and screen output on redirected standard output.
 #include "errors/run_time_error.h"
 #include "console/screen.h"
+#include "console/screen_output.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,8 @@ TEST_F(ScreenTest, ConsoleWriteWrapsALongReport) {
 }
 
 TEST_F(ScreenTest, RefreshShowsTheModelAndFlushes) {
-  screen_.PutScreenText("A");
-  screen_.Refresh();
+  output_->PutScreenText("A");
+  output_->Refresh();
   EXPECT_EQ(display_.shows, 1);
   EXPECT_EQ(out_.flushes, 1);
   EXPECT_TRUE(out_.written.empty());
@@ -91,9 +92,9 @@ TEST_F(ScreenTest, StatementsNoteTheirCallSite) {
 }
 
 TEST_F(RedirectedScreenTest, ScreenOutputGoesToStandardOutputAsBytes) {
-  screen_.PutScreenText(std::string("A\rB\nC") + '\0' + "\a\x0c\x1c\b!");
+  output_->PutScreenText(std::string("A\rB\nC") + '\0' + "\a\x0c\x1c\b!");
   EXPECT_TRUE(out_.written.empty());  // held until the next refresh
-  screen_.Refresh();
+  output_->Refresh();
   EXPECT_EQ(out_.written, "A\r\nB\r\nC\a\x0c\x1c\b!");
   EXPECT_EQ(display_.bells, 0);
   EXPECT_EQ(RowText(1), "");  // the display is not touched
@@ -122,15 +123,15 @@ TEST_F(RedirectedScreenTest, ColumnCountsBytesSinceTheLineEnd) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    screen_.PutScreenChar(13);
-    screen_.PutScreenText(c.bytes);
-    EXPECT_EQ(screen_.Column(), c.column);
+    output_->PutScreenChar(13);
+    output_->PutScreenText(c.bytes);
+    EXPECT_EQ(output_->Column(), c.column);
   }
 }
 
 TEST_F(RedirectedScreenTest, ViewportIsLeftAloneAndTheDisplayStillChanges) {
-  screen_.SetTextViewport(6, 20);
-  EXPECT_EQ(RaisedNumber([&] { screen_.SetTextViewport(0, 99); }), std::nullopt);
+  output_->SetTextViewport(6, 20);
+  EXPECT_EQ(RaisedNumber([&] { output_->SetTextViewport(0, 99); }), std::nullopt);
   EXPECT_EQ(screen_.viewport().top, 1);
   EXPECT_EQ(screen_.viewport().bottom, 24);
   screen_.SetDisplayMode(9);
@@ -140,22 +141,22 @@ TEST_F(RedirectedScreenTest, ViewportIsLeftAloneAndTheDisplayStillChanges) {
   screen_.EchoGlyph('y');
   screen_.ClearScreen();
   EXPECT_EQ(screen_.CellAt(1, 1), (Cell{0, 0}));
-  screen_.Refresh();
+  output_->Refresh();
   EXPECT_TRUE(out_.written.empty());  // none of this reaches standard output
 }
 
 TEST_F(RedirectedScreenTest, BellAndReportKeepTheByteOrder) {
-  screen_.PutScreenText("? ");
-  screen_.Bell();
-  screen_.PutScreenText("x");
-  screen_.ConsoleWrite("\r\nDisk full\r\n");
+  output_->PutScreenText("? ");
+  output_->Bell();
+  output_->PutScreenText("x");
+  output_->ConsoleWrite("\r\nDisk full\r\n");
   EXPECT_EQ(out_.written, "? \ax\r\nDisk full\r\n");
   EXPECT_EQ(display_.bells, 0);
 }
 
 TEST_F(RedirectedScreenTest, ManyBytesAreWrittenInFewPieces) {
-  for (int line = 0; line < 2000; ++line) screen_.PutScreenText(" Lotto Quick pick :  3  15  22  30  41  52 \r");
-  screen_.Refresh();
+  for (int line = 0; line < 2000; ++line) output_->PutScreenText(" Lotto Quick pick :  3  15  22  30  41  52 \r");
+  output_->Refresh();
   EXPECT_EQ(out_.written.size(), 2000u * 45u);
   EXPECT_LT(out_.writes, 100);
 }

@@ -14,9 +14,7 @@ using screen_testing::RaisedNumber;
 using screen_testing::ScreenTest;
 
 TEST_F(ScreenTest, TextPhaseUsesTheConsoleAsFound) {
-  FakeStandardOutput out;
-  FakeDisplay display;
-  Screen wide(DisplayGeometry{30, 100, true}, true, out, display);
+  Screen wide(DisplayGeometry{30, 100, true});
   EXPECT_EQ(wide.mode(), DisplayMode::kTextPhase);
   EXPECT_EQ(wide.rows(), 30);
   EXPECT_EQ(wide.columns(), 100);
@@ -64,9 +62,7 @@ TEST_F(ScreenTest, ModeNineAgainChangesNothing) {
 }
 
 TEST_F(ScreenTest, ModeNineRefusedLeavesTheTextPhase) {
-  FakeStandardOutput out;
-  FakeDisplay display;
-  Screen dumb(DisplayGeometry{24, 80, false}, true, out, display);
+  Screen dumb(DisplayGeometry{24, 80, false});
   dumb.PutScreenText("here");
   EXPECT_EQ(RaisedNumber([&] { dumb.SetDisplayMode(9); }), kIllegalFunctionCall);
   EXPECT_EQ(dumb.mode(), DisplayMode::kTextPhase);
@@ -289,7 +285,7 @@ TEST_F(ScreenTest, ControlCodes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     screen_.PlaceCursor(c.from.row, c.from.column);
-    screen_.PutScreenChar(c.code);
+    output_->PutScreenChar(c.code);
     EXPECT_EQ(screen_.cursor(), c.to);
   }
   EXPECT_EQ(display_.bells, 1);
@@ -297,8 +293,8 @@ TEST_F(ScreenTest, ControlCodes) {
 }
 
 TEST_F(ScreenTest, BellOnTheConsoleIsTheDisplaysBell) {
-  screen_.Bell();
-  screen_.Refresh();
+  output_->Bell();
+  output_->Refresh();
   EXPECT_EQ(display_.bells, 1);
   EXPECT_TRUE(out_.written.empty());
 }

@@ -1,0 +1,164 @@
+// The ending path. After a run-time error or the break, in this order:
+// 1. the statement in progress is abandoned and the report is written where the cursor stands
+//    ("*Break*", or the FatalReport on screen output: the console's cells, or standard output);
+// 2. every channel is closed with its buffer written, and then the printer; a close that fails does not
+//    stop the others, and the first report stands;
+// 3. when both standard streams are the console, "Hit any key to return to system", the pause, the
+//    discarded type-ahead and one key;
+// 4. the terminal is given back as found; a report the user has not seen is written again below the
+//    terminal's own lines; standard output is flushed;
+// 5. the causes in plain words of every failure met go to standard error, each as "numora: ...".
+// A normal end takes steps 2, 4 and 5.
+#include "ending.h"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "console/console_io.h"
+#include "console/print_statements.h"
+#include "console/screen_output.h"
+#include "devices/channels.h"
+#include "devices/printer.h"
+#include "errors/fatal_report.h"
+#include "errors/message_table.h"
+#include "picks/driver.h"
+#include "platform/clock.h"
+#include "platform/std_streams.h"
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+
+// The rounds of the close of everything: every Channel, the PrinterTarget and each printer port can
+// fail once, and a failing close has released what it closed before it raised; one more round then
+// closes what is left.
+constexpr int kCloseRounds = kHighestChannel + 1 + kPrinterPortCount + 1;
+
+// Adds cause as a line of causes, when there is one.
+void AddCause(std::string& causes, const std::string& cause) {
+  if (cause.empty()) return;
+  causes += cause;
+  causes += '\n';
+}
+
+// Writes text as the console writes it; a standard output that is lost by now takes nothing more.
+void WriteReportText(ScreenOutput& output, std::string_view text) {
+  try {
+    output.ConsoleWrite(text);
+    output.Refresh();
+  } catch (const RunTimeError&) {
+    // Standard output can no longer be written: the first report stands, the ending goes on.
+  }
+}
+
+// The pause, the discarded type-ahead, one key, and the line end after it.
+void WaitForKey(Services& services, const EndingPolicy& policy) {
+  WriteReportText(services.output, std::string(kLineEnd) + std::string(MessageText(kHitAnyKey)));
+  PauseMilliseconds(static_cast<int>(policy.pause_before_key_wait.count()));
+  services.keys.DiscardTypeAhead();
+  services.keys.ReadKey();
+  WriteReportText(services.output, kLineEnd);
+}
+
+// Runs the driver; a failure of the dialogue ends through EndAfterFailure. Gives what is left to show
+// once the terminal is given back.
+EndingOutcome RunDriver(Services& services, const EndingPolicy& policy) {
+  try {
+    try {
+      RunProgram(services);
+      services.channels.CloseChannels({});
+      services.output.RefreshBeforeLeaving();
+      return {};
+    } catch (const std::bad_alloc&) {
+      RaiseError(kOutOfMemory);
+    }
+  } catch (const RunTimeError& error) {
+    return EndAfterFailure(services, policy, error);
+  }
+}
+
+// Sends the last of standard output; when it is gone there is nobody left to tell.
+void FlushAtEnd(StandardOutput& out) {
+  try {
+    out.Flush();
+  } catch (const RunTimeError&) {
+  }
+}
+
+}  // namespace
+
+EndingPolicy EndingPolicy::For(bool stdin_is_console, bool stdout_is_console, std::chrono::milliseconds pause) {
+  const bool key_wait = stdin_is_console && stdout_is_console;
+  return EndingPolicy{key_wait, stdout_is_console && !key_wait, pause};
+}
+
+void RunToEnd(Services& services, const EndingPolicy& policy, StandardOutput& out) {
+  EndingOutcome outcome = RunDriver(services, policy);
+  RestoreConsole();
+  std::string& unseen_report = outcome.unseen_report;
+  if (!unseen_report.empty()) {
+    if (!unseen_report.ends_with(kLineEnd)) unseen_report += kLineEnd;
+    out.Write(unseen_report);
+  }
+  FlushAtEnd(out);
+  // The causes go to standard error, below everything else; a standard error that cannot be written
+  // changes nothing.
+  WriteAll(STDERR_FILENO, DiagnosticLines(outcome.causes));
+}
+
+EndingOutcome EndAfterFailure(Services& services, const EndingPolicy& policy, const RunTimeError& error) {
+  EndingOutcome outcome;
+  AddCause(outcome.causes, error.cause());
+  services.print.Abandon();
+  std::string reported;
+  if (error.IsBreak()) {
+    services.keys.DiscardTypeAhead();
+    reported = std::string(MessageText(kBreakPiece));
+  } else {
+    reported = FatalReport(error);
+  }
+  WriteReportText(services.output, reported);
+  CloseEverything(services.channels, outcome.causes);
+  if (policy.key_wait) {
+    WaitForKey(services, policy);
+  } else if (policy.show_unseen_report) {
+    outcome.unseen_report = std::move(reported);
+  }
+  return outcome;
+}
+
+void CloseEverything(Channels& channels, std::string& causes) {
+  for (int round = 0; round < kCloseRounds; ++round) {
+    try {
+      channels.CloseChannels({});
+      return;
+    } catch (const RunTimeError& error) {
+      AddCause(causes, error.cause());
+    }
+  }
+}
+
+void EndAfterStartupFailure(const RunTimeError& error, StandardOutput& out) {
+  RestoreConsole();
+  out.Write(FatalReport(error));
+  WriteAll(STDERR_FILENO, DiagnosticLines(error.cause()));
+  FlushAtEnd(out);
+}
+
+std::string DiagnosticLines(std::string_view causes) {
+  std::string lines;
+  while (!causes.empty()) {
+    size_t end = causes.find('\n');
+    std::string_view line = causes.substr(0, end);
+    if (!line.empty()) {
+      lines += "numora: ";
+      lines += line;
+      lines += '\n';
+    }
+    if (end == std::string_view::npos) break;
+    causes.remove_prefix(end + 1);
+  }
+  return lines;
+}
