@@ -212,7 +212,7 @@ LineInput::LineInput(ScreenOutput& output, Screen& screen, KeySource& keys, Line
     : output_(output), screen_(screen), keys_(keys), policy_(policy) {}
 
 void LineInput::AskLine(const Text& prompt, Text& target, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   Ask(prompt, [&target](const Text& answer) {
     std::optional<Text> value = ConvertTextAnswer(answer);
     if (value) target = *value;
@@ -221,7 +221,7 @@ void LineInput::AskLine(const Text& prompt, Text& target, SourceLocation where) 
 }
 
 void LineInput::AskLine(const Text& prompt, float& target, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   Ask(prompt, [&target](const Text& answer) {
     std::optional<float> value = ConvertRealAnswer(answer);
     if (value) target = *value;

@@ -85,19 +85,19 @@ PrintTarget& PrintStatements::Target() { return target_ != nullptr ? *target_ : 
 
 // Begins a statement on an open output Channel (52 when not open or out of range, 54 when for reading).
 void PrintStatements::PrintToChannel(int16_t channel, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   target_ = &channels_.SelectForPrint(channel);
 }
 
 // Begins the printer statement: its target is the PrinterTarget.
 void PrintStatements::PrintToPrinter(SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   target_ = &channels_.PrinterTarget();
 }
 
 // Begins a formatted statement with a copy of the FormatText; nothing is output yet.
 void PrintStatements::PrintWithFormat(const Text& format, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   format_ = format;
   format_position_ = 0;
   pending_field_ = 0;
@@ -105,7 +105,7 @@ void PrintStatements::PrintWithFormat(const Text& format, SourceLocation where) 
 
 // One text item: fitted to the line and put unchanged; under a format only a number may fill a field.
 void PrintStatements::TextItem(std::string_view text, Separator separator, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   if (format_.has_value()) RefuseTextUnderFormat();
   PutItem(text, separator);
   if (separator == Separator::kEnd) Abandon();
@@ -114,7 +114,7 @@ void PrintStatements::TextItem(std::string_view text, Separator separator, Sourc
 // One integer item (a 16-bit value, or a 32-bit count shown the same way): its IntegerText, or under a
 // format its digits in the pending field.
 void PrintStatements::IntegerItem(int32_t value, Separator separator, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   if (format_.has_value()) {
     PutFormattedNumber(value < 0, MagnitudeDigits(value), separator);
     return;
@@ -126,14 +126,14 @@ void PrintStatements::IntegerItem(int32_t value, Separator separator, SourceLoca
 
 // One real item of a formatted statement; a real outside a formatted statement is refused with 5.
 void PrintStatements::RealItem(float value, Separator separator, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   if (!format_.has_value()) RaiseError(kIllegalFunctionCall);
   PutFormattedNumber(value < 0, RoundedRealDigits(value), separator);
 }
 
 // Moves the target to column n (1-based) with blanks, ending the line first when it is already past it.
 void PrintStatements::MoveToColumn(int16_t column, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   PrintTarget& target = Target();
   int width = target.Width();
   int wanted = column < 1 ? 0 : column - 1;
@@ -148,7 +148,7 @@ void PrintStatements::MoveToColumn(int16_t column, SourceLocation where) {
 
 // Ends a statement whose last item had ";": the target goes back to the screen and the format is dropped.
 void PrintStatements::EndOutputStatement(SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   Abandon();
 }
 

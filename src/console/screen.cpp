@@ -27,7 +27,7 @@ Screen::Screen(DisplayGeometry startup)
 
 // Switches to display mode 9: an empty 80 by 25 screen in the default palette; nothing when already there.
 void Screen::SetDisplayMode(int mode, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   if (mode != 9) RaiseError(kIllegalFunctionCall);
   if (mode_ == DisplayMode::kMode9) return;
   if (!startup_.mode9_capable) RaiseError(kIllegalFunctionCall, startup_.incapable_cause);
@@ -45,7 +45,7 @@ void Screen::SetDisplayMode(int mode, SourceLocation where) {
 // Sets the text colour for what is written from now on and the colour of palette entry 0 (mode 9).
 // The text phase has no colour statement of its own here: it is refused like any invalid argument.
 void Screen::SetColours(int foreground, int background, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   if (mode_ != DisplayMode::kMode9) RaiseError(kIllegalFunctionCall);
   if (foreground < 0 || foreground > 15) RaiseError(kIllegalFunctionCall);
   if (background < 0 || background > 63) RaiseError(kIllegalFunctionCall);
@@ -56,7 +56,7 @@ void Screen::SetColours(int foreground, int background, SourceLocation where) {
 // Sets the TextViewport, the rows in which line ends move and scrolling happens; the cursor goes to its
 // top row.
 void Screen::SetTextViewport(int top, int bottom, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   if (top < 1 || top > bottom || bottom > rows_) RaiseError(kIllegalFunctionCall);
   viewport_ = {top, bottom};
   cursor_ = {top, 1};
@@ -64,14 +64,14 @@ void Screen::SetTextViewport(int top, int bottom, SourceLocation where) {
 
 // Clears the whole screen (mode 9) or the TextViewport and the last row (text phase).
 void Screen::ClearScreen(SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   ClearWhole();
 }
 
 // Clears the TextViewport (argument 2) or as without argument (0 and 1); other arguments raise
 // kIllegalFunctionCall.
 void Screen::ClearScreen(int argument, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   if (argument < 0 || argument > 2) RaiseError(kIllegalFunctionCall);
   if (argument != 2) {
     ClearWhole();

@@ -125,7 +125,7 @@ Channels::~Channels() = default;
 
 // Opens name on the channel: a printer port goes to the printer, every other name is a file.
 void Channels::OpenChannel(const Text& name, int16_t channel, OpenMode mode, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   std::optional<DeviceName> device = FindDeviceName(name);
   std::string full_path;
   if (!device) full_path = ResolveFileName(name, Wildcards::kRefused);
@@ -173,7 +173,7 @@ void Channels::Install(int16_t channel, std::unique_ptr<ChannelRecord> record) {
 
 // Closes the listed Channels in order, or with the empty list every Channel and then the printer.
 void Channels::CloseChannels(std::initializer_list<int16_t> channels, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   if (channels.size() == 0) {
     for (int16_t channel = 1; channel <= kHighestChannel; ++channel) CloseChannel(channel);
     printer_.CloseEverything();
@@ -192,7 +192,7 @@ void Channels::CloseChannel(int16_t channel) {
 
 // Deletes the regular files that name (wildcards allowed) matches, refusing one a Channel holds.
 void Channels::DeleteFile(const Text& name, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   std::string full_path = ResolveFileName(name, Wildcards::kAllowed);
   std::vector<std::string> matches = MatchingFiles(name, full_path);
   if (matches.empty()) RaiseError(kFileNotFound);
@@ -211,7 +211,7 @@ void Channels::DeleteFile(const Text& name, SourceLocation where) {
 
 // -1 when the reading Channel's data is used up, 0 when a byte remains (it stays to be read).
 int16_t Channels::AtEndOfChannel(int16_t channel, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   ChannelRecord& record = OpenRecord(channel);
   FileReader* reader = record.Reader();
   if (reader == nullptr) RaiseError(record.FullPath() != nullptr ? kBadFileMode : kIllegalFunctionCall);
@@ -223,7 +223,7 @@ int16_t Channels::AtEndOfChannel(int16_t channel, SourceLocation where) {
 
 // Reads the next line of a reading Channel into target.
 void Channels::ReadLineFromChannel(int16_t channel, Text& target, SourceLocation where) {
-  NoteCallSite(where);
+  const CallScope call(where);
   FileReader* reader = OpenRecord(channel).Reader();
   if (reader == nullptr) RaiseError(kInputPastEndOfFile);
   reader->ReadLine(target);

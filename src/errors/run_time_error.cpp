@@ -1,15 +1,10 @@
-// Raising run-time errors, and the call site of the quick-pick logic's last operation.
+// Raising run-time errors at the call site of the operation in progress.
 #include "errors/run_time_error.h"
 
 #include <string_view>
 #include <utility>
 
 namespace {
-
-// The place of the last operation the quick-pick logic called: part of the program's error state.
-// Only the source place is kept on each call; it becomes the two groups when an error is raised.
-const char* last_call_file = "";
-uint_least32_t last_call_line = 0;
 
 // A fixed 16-bit number for a source file: its base name folded (FNV-1a).
 uint16_t SegmentOf(std::string_view file) {
@@ -22,17 +17,19 @@ uint16_t SegmentOf(std::string_view file) {
 
 }  // namespace
 
-void NoteCallSite(const SourceLocation& where) {
-  last_call_file = where.file_name();
-  last_call_line = where.line();
+CallSite CallSiteOf(const SourceLocation& where) {
+  return CallSite{SegmentOf(where.file_name()), static_cast<uint16_t>(where.line())};
 }
 
-CallSite LastCallSite() { return CallSite{SegmentOf(last_call_file), static_cast<uint16_t>(last_call_line)}; }
+CallSite CallScope::Current() {
+  if (active_file_ == nullptr) return CallSite{};
+  return CallSite{SegmentOf(active_file_), static_cast<uint16_t>(active_line_)};
+}
 
-void RaiseError(ErrorKey key) { throw RunTimeError(key, LastCallSite()); }
+void RaiseError(ErrorKey key) { throw RunTimeError(key, CallScope::Current()); }
 
 void RaiseError(ErrorNumber number) { RaiseError(ErrorKey{kErrorGroup, number}); }
 
 void RaiseError(ErrorNumber number, std::string cause) {
-  throw RunTimeError(ErrorKey{kErrorGroup, number}, LastCallSite(), std::move(cause));
+  throw RunTimeError(ErrorKey{kErrorGroup, number}, CallScope::Current(), std::move(cause));
 }

@@ -56,7 +56,8 @@ constexpr ErrorKey kModulePiece{kPieceGroup, 11};
 constexpr ErrorKey kAtAddressPiece{kPieceGroup, 12};
 constexpr ErrorKey kBreakPiece{kPieceGroup, 13};
 
-// Where an operation was called from, taken as a default argument at the caller: the file and line.
+// Where an operation was called from, taken as a default argument at the caller: the file and line
+// (see CallScope).
 // (The compilers' own builtins, so that every supported compiler has it.)
 class SourceLocation {
  public:
@@ -99,16 +100,38 @@ class RunTimeError : public std::exception {
   std::string cause_;
 };
 
-// Raises the error of the given key (or error number, group 10) at the last noted call site.
+// The call site of the operation in progress. Every operation that the quick-pick logic calls takes
+// `SourceLocation where = SourceLocation::current()` as its last parameter and holds a CallScope on it
+// for as long as it runs (the parameter has no other use, so an operation without its scope does not
+// build):
+//   void Screen::ClearScreen(SourceLocation where) { const CallScope call(where); ... }
+// A failure raised while the scope stands, at any depth, reports that call; once the operation is over
+// no site is left, so a later failure outside every operation never names an earlier one.
+class CallScope {
+ public:
+  explicit CallScope(const SourceLocation& where) noexcept {
+    active_file_ = where.file_name();
+    active_line_ = where.line();
+  }
+  ~CallScope() { active_file_ = nullptr; }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+  // The place of the operation in progress as the report shows it; 0000:0000 outside every operation.
+  static CallSite Current();
+
+ private:
+  // Only the source place is kept on each call; it becomes the two groups when an error is raised.
+  static inline const char* active_file_ = nullptr;
+  static inline unsigned active_line_ = 0;
+};
+
+// The place a call from where shows in the report.
+CallSite CallSiteOf(const SourceLocation& where);
+
+// Raises the error of the given key (or error number, group 10) at the call site of the operation in
+// progress.
 [[noreturn]] void RaiseError(ErrorKey key);
 [[noreturn]] void RaiseError(ErrorNumber number);
 // The same, with the cause in plain words that standard error shows after the terminal is given back.
 [[noreturn]] void RaiseError(ErrorNumber number, std::string cause);
-
-// Notes the call site of an operation that the quick-pick logic calls; a later RaiseError reports it.
-// Every operation the quick-pick stages call takes `SourceLocation where = SourceLocation::current()`
-// and passes it here first.
-void NoteCallSite(const SourceLocation& where);
-
-// The call site noted last, as the report shows it.
-CallSite LastCallSite();

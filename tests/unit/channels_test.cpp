@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,10 +129,16 @@ TEST_F(ChannelsTest, ChannelNumbersOutsideTheTableOrInUseAreRefused) {
 }
 
 TEST_F(ChannelsTest, FailingOperationReportsItsOwnCallSite) {
-  int line = __LINE__ + 1;
-  int error = ErrorOf([&] { channels_.OpenChannel("missing.tmp", 1, OpenMode::kInput); });
-  EXPECT_EQ(error, kFileNotFound);
-  EXPECT_EQ(LastCallSite().offset, line);
+  int line = __LINE__ + 3;
+  std::optional<RunTimeError> raised;
+  try {
+    channels_.OpenChannel("missing.tmp", 1, OpenMode::kInput);
+  } catch (const RunTimeError& error) {
+    raised = error;
+  }
+  ASSERT_TRUE(raised.has_value());
+  EXPECT_EQ(raised->key().number, kFileNotFound);
+  EXPECT_EQ(raised->place().offset, line);
 }
 
 TEST_F(ChannelsTest, DeviceNamesGoToThePrinterOrAreUnavailable) {

@@ -14,6 +14,7 @@
 namespace {
 
 using screen_testing::RaisedNumber;
+using screen_testing::RaisedPlace;
 
 // A Channel or printer that keeps its bytes; a line end is 13, 10.
 class FakeTarget : public PrintTarget {
@@ -375,21 +376,13 @@ TEST_F(PrintStatementsTest, AbandonGoesBackToTheScreen) {
   EXPECT_EQ(RowText(1), "screen");
 }
 
-TEST_F(PrintStatementsTest, StatementsNoteTheirCallSite) {
-  const auto elsewhere = SourceLocation::current();
+TEST_F(PrintStatementsTest, AFailingStatementReportsItsOwnCallSite) {
   const auto here = SourceLocation::current();
-  NoteCallSite(here);
-  const CallSite expected = LastCallSite();
-  NoteCallSite(elsewhere);
-  EXPECT_EQ(RaisedNumber([&] { print_.PrintToChannel(9, here); }), kBadFileNameOrNumber);
-  EXPECT_EQ(LastCallSite(), expected);
-  NoteCallSite(elsewhere);
+  EXPECT_EQ(RaisedPlace([&] { print_.PrintToChannel(9, here); }), CallSiteOf(here));
   print_.MoveToColumn(3, here);
-  EXPECT_EQ(LastCallSite(), expected);
-  NoteCallSite(elsewhere);
+  EXPECT_EQ(CallScope::Current(), CallSite{}) << "no site is left once the statement is over";
   print_.PrintWithFormat("#", here);
-  EXPECT_EQ(RaisedNumber([&] { print_.TextItem("x", Separator::kJoin, here); }), kTypeMismatch);
-  EXPECT_EQ(LastCallSite(), expected);
+  EXPECT_EQ(RaisedPlace([&] { print_.TextItem("x", Separator::kJoin, here); }), CallSiteOf(here));
 }
 
 TEST_F(RedirectedPrintTest, ScreenColumnIsTheRedirectedByteCount) {

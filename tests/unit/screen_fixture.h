@@ -29,6 +29,17 @@ std::optional<int> RaisedNumber(Operation operation) {
   return std::nullopt;
 }
 
+// The place in the report of the error an operation raised, or nothing when it raised none.
+template <typename Operation>
+std::optional<CallSite> RaisedPlace(Operation operation) {
+  try {
+    operation();
+  } catch (const RunTimeError& error) {
+    return error.place();
+  }
+  return std::nullopt;
+}
+
 // The first length glyphs of a row as text, empty cells as blanks.
 inline std::string RowStart(const Screen& screen, int row, int length) {
   std::string text;

@@ -13,6 +13,7 @@
 namespace {
 
 using screen_testing::RaisedNumber;
+using screen_testing::RaisedPlace;
 using screen_testing::RedirectedScreenTest;
 using screen_testing::ScreenTest;
 
@@ -77,18 +78,12 @@ TEST_F(ScreenTest, RefreshShowsTheModelAndFlushes) {
   EXPECT_TRUE(out_.written.empty());
 }
 
-TEST_F(ScreenTest, StatementsNoteTheirCallSite) {
+TEST_F(ScreenTest, AFailingStatementReportsItsOwnCallSite) {
   EnterMode9();
-  const auto elsewhere = SourceLocation::current();
   const auto here = SourceLocation::current();
-  NoteCallSite(here);
-  const CallSite expected = LastCallSite();
-  NoteCallSite(elsewhere);
-  EXPECT_EQ(RaisedNumber([&] { screen_.SetTextViewport(0, 0, here); }), kIllegalFunctionCall);
-  EXPECT_EQ(LastCallSite(), expected);
-  NoteCallSite(elsewhere);
+  EXPECT_EQ(RaisedPlace([&] { screen_.SetTextViewport(0, 0, here); }), CallSiteOf(here));
   screen_.ClearScreen(2, here);
-  EXPECT_EQ(LastCallSite(), expected);
+  EXPECT_EQ(CallScope::Current(), CallSite{}) << "no site is left once the statement is over";
 }
 
 TEST_F(RedirectedScreenTest, ScreenOutputGoesToStandardOutputAsBytes) {
