@@ -11,7 +11,6 @@
 #include "devices/file_channel.h"
 #include "devices/file_names.h"
 #include "devices/printer.h"
-#include "errors/device_failure.h"
 #include "errors/run_time_error.h"
 #include "platform/files.h"
 
@@ -62,16 +61,6 @@ ErrorNumber ReadingOpenFailure(FileRefusal refusal) {
   }
 }
 
-// The error of the close of the handle that the creation step gives back.
-ErrorNumber CreatedCloseFailure(FileRefusal refusal) {
-  switch (refusal) {
-    case FileRefusal::kNoRoom: return kDiskFull;
-    case FileRefusal::kWriteProtected: return kPermissionDenied;
-    case FileRefusal::kDeviceFailure: return DeviceFailureError(DeviceCondition::kOther, DeviceKind::kDisk);
-    default: return kPathFileAccessError;
-  }
-}
-
 // Creates the missing file, closes that handle and opens the file again for writing only.
 OpenedFile CreateAndReopen(const std::string& full_path) {
   OpenedFile created = CreateRegularFile(full_path);
@@ -80,7 +69,7 @@ OpenedFile CreateAndReopen(const std::string& full_path) {
     RaiseError(WritingOpenFailure(created.refusal), created.cause);
   }
   FileRefusal closing = created.file.Close();
-  if (closing != FileRefusal::kNone) RaiseError(CreatedCloseFailure(closing));
+  if (closing != FileRefusal::kNone) RaiseError(WriteFailure(closing));
   OpenedFile reopened = OpenRegularFile(full_path, FileAccess::kWriteOnly);
   if (reopened.refusal == FileRefusal::kMissing) RaiseError(kFileNotFound, reopened.cause);
   if (reopened.refusal != FileRefusal::kNone) RaiseError(WritingOpenFailure(reopened.refusal), reopened.cause);

@@ -23,16 +23,6 @@ ErrorNumber ReadFailure(FileRefusal refusal) {
   }
 }
 
-// The error of a refused write, cut or close of a file open for writing.
-ErrorNumber WriteFailure(FileRefusal refusal) {
-  switch (refusal) {
-    case FileRefusal::kNoRoom: return kDiskFull;
-    case FileRefusal::kWriteProtected: return kPermissionDenied;
-    case FileRefusal::kDeviceFailure: return DeviceFailureError(DeviceCondition::kOther, DeviceKind::kDisk);
-    default: return kPathFileAccessError;
-  }
-}
-
 // How many of the bytes move the column (codes of 32 or more). Eight bytes at a time: such a byte has one
 // of its top three bits set, which the shifts gather in its top bit.
 unsigned CountMovingColumn(std::span<const uint8_t> bytes) {
@@ -53,6 +43,15 @@ unsigned CountMovingColumn(std::span<const uint8_t> bytes) {
 }
 
 }  // namespace
+
+ErrorNumber WriteFailure(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::kNoRoom: return kDiskFull;
+    case FileRefusal::kWriteProtected: return kPermissionDenied;
+    case FileRefusal::kDeviceFailure: return DeviceFailureError(DeviceCondition::kOther, DeviceKind::kDisk);
+    default: return kPathFileAccessError;
+  }
+}
 
 FileReader::FileReader(PlatformFile file, std::string full_path)
     : file_(std::move(file)), full_path_(std::move(full_path)) {}

@@ -16,6 +16,10 @@
 
 constexpr size_t kChannelBufferSize = 512;
 
+// The error of a refused write, cut or close of a file open for writing, and of the close of the handle
+// that the creation of a missing file gives back.
+ErrorNumber WriteFailure(FileRefusal refusal);
+
 // A file Channel open for reading.
 class FileReader final : public ChannelRecord {
  public:

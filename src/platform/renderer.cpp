@@ -24,17 +24,15 @@
 #include "platform/renderer.h"
 
 #include <langinfo.h>
-#include <poll.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/screen.h"
 #include "platform/cp437.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -370,20 +368,5 @@ void TerminalDisplay::ShowCursor(const Screen& screen) {
 
 // Writes all bytes, waiting while the terminal cannot take more; a terminal that has gone is marked lost.
 void TerminalDisplay::Send(std::string_view bytes) {
-  while (!lost_ && !bytes.empty()) {
-    ssize_t written = write(fd_, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      lost_ = true;
-      break;
-    }
-    pollfd wait{fd_, POLLOUT, 0};
-    int ready = poll(&wait, 1, -1);
-    if (ready < 0 && errno != EINTR) lost_ = true;
-    if (ready > 0 && (wait.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) lost_ = true;
-  }
+  if (!lost_ && !WriteAll(fd_, bytes)) lost_ = true;
 }

@@ -49,7 +49,6 @@ class TerminalDisplay : public Display {
   void BeginLeaving() override { leaving_ = !options_.linux_console; }
   // True once a write failed for good (the terminal has gone): nothing is written any more.
   bool lost() const { return lost_; }
-  const RenderOptions& options() const { return options_; }
 
  private:
   // A colour of a drawn cell: an EGA colour 0..63, the terminal's own default, or (wanted foreground of a

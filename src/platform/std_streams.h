@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console_io.h"
+#include "platform/write_all.h"
 
 // Standard output: bytes are kept and written in blocks. When the stream can no longer be written the
 // first failure raises "Device I/O error" and later output is dropped, so the ending never hangs.
@@ -45,6 +46,3 @@ class NoDisplay : public Display {
   void Show(const Screen&) override {}
   void Bell() override {}
 };
-
-// Writes all of bytes to fd, retrying interrupted and would-block writes; false when the fd failed.
-bool WriteAll(int fd, std::string_view bytes);

@@ -15,7 +15,6 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -30,6 +29,7 @@
 #include <string>
 
 #include "errors/run_time_error.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -68,24 +68,12 @@ volatile sig_atomic_t session_open = 0;    // the terminal is in the program's m
 volatile sig_atomic_t window_changed = 0;  // SIGWINCH or SIGCONT came since TakeWindowChange last looked
 bool exit_handler_registered = false;
 
-// Writes all bytes to fd, retrying interrupted writes; false when the terminal cannot take them.
-// Async-signal-safe.
-bool WriteAllBytes(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, bytes, length);
-    if (written > 0) {
-      bytes += written;
-      length -= static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd waiting{fd, POLLOUT, 0};
-      if (poll(&waiting, 1, 1000) <= 0) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
+// A terminal that takes no byte for this long while the session starts, ends or comes back is given up.
+constexpr int kTerminalWaitMs = 1000;
+
+// Writes a kept sequence to the terminal; false when it cannot take it. Async-signal-safe.
+bool WriteSequence(int fd, const char* bytes, size_t length) {
+  return WriteAll(fd, std::string_view(bytes, length), kTerminalWaitMs);
 }
 
 // Sets the keyboard's modes, retrying when interrupted. Async-signal-safe.
@@ -135,7 +123,7 @@ bool SameTerminal(int a, int b) {
 void Reenter() {
   if (state.keyboard_fd >= 0 && !SetModes(state.keyboard_fd, state.raw_modes)) return;
   session_open = 1;
-  if (state.display_fd >= 0 && !WriteAllBytes(state.display_fd, state.start, state.start_length)) return;
+  if (state.display_fd >= 0 && !WriteSequence(state.display_fd, state.start, state.start_length)) return;
   window_changed = 1;
 }
 
@@ -248,7 +236,6 @@ std::optional<TerminalSize> QueryTerminalSize(int fd) {
 
 ConsoleSession OpenConsole(TerminalFds fds) {
   ConsoleSession session;
-  session.fds = fds;
   TerminalSize size = QueryTerminalSize(fds.display).value_or(TerminalSize{kGridRows, kGridColumns});
   session.render = RenderOptionsFromEnvironment(size.rows, size.columns);
   if (fds.display >= 0) session.geometry = GeometryFor(size.rows, size.columns, std::getenv("TERM"));
@@ -277,7 +264,7 @@ ConsoleSession OpenConsole(TerminalFds fds) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   session_open = 1;
   if (fds.keyboard >= 0 && !SetModes(fds.keyboard, state.raw_modes)) RaiseError(kInitializationFailed);
-  if (fds.display >= 0 && !WriteAllBytes(fds.display, state.start, state.start_length)) {
+  if (fds.display >= 0 && !WriteSequence(fds.display, state.start, state.start_length)) {
     RaiseError(kInitializationFailed);
   }
   return session;
@@ -290,7 +277,7 @@ void RestoreConsole() {
   if (session_open != 0) {
     session_open = 0;
     // A display that can no longer be written is given up; the keyboard's modes are still put back.
-    if (state.display_fd >= 0 && !WriteAllBytes(state.display_fd, state.restore, state.restore_length)) {
+    if (state.display_fd >= 0 && !WriteSequence(state.display_fd, state.restore, state.restore_length)) {
       state.display_fd = -1;
     }
     if (state.keyboard_fd >= 0 && !SetModes(state.keyboard_fd, state.saved_modes)) state.keyboard_fd = -1;

@@ -17,7 +17,6 @@ struct TerminalFds {
 
 // What the session found when it opened.
 struct ConsoleSession {
-  TerminalFds fds;
   DisplayGeometry geometry;  // the text phase's size and the mode 9 capability
   RenderOptions render;      // how the display draws (colours, UTF-8, Linux console, size)
 };
