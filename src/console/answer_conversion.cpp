@@ -129,7 +129,7 @@ double DecimalValue(const DecimalNumber& number) {
 }
 
 // Takes a type mark if one stands next: "!" and "#" change nothing, "%" and "&" need a whole number in
-// their range and a number written without point and exponent; raises 13 when the mark does not fit.
+// their range and a number written without point and exponent; raises kTypeMismatch when the mark does not fit.
 void ReadTypeMark(LineReader& reader, int mark, double value, bool written_whole) {
   if (mark == '!' || mark == '#') {
     reader.Advance();
@@ -141,7 +141,7 @@ void ReadTypeMark(LineReader& reader, int mark, double value, bool written_whole
   }
 }
 
-// Reads a hexadecimal (&H) or octal (&O, & and a digit) number with its type mark; raises 6 past 32 bits.
+// Reads a hexadecimal (&H) or octal (&O, & and a digit) number with its type mark; raises kOverflow past 32 bits.
 double ReadBasedNumber(LineReader& reader) {
   reader.Advance();  // the "&"
   int base = 8;
@@ -170,7 +170,7 @@ double ReadBasedNumber(LineReader& reader) {
   return value;
 }
 
-// The 4-byte real nearest to value; raises 6 when that is beyond the largest real. Zero is always +0.
+// The 4-byte real nearest to value; raises kOverflow when that is beyond the largest real. Zero is always +0.
 float ToReal(double value) {
   if (!(value > -kRealOverflowThreshold && value < kRealOverflowThreshold)) RaiseError(kOverflow);
   const float real = static_cast<float>(value);

@@ -8,5 +8,5 @@
 // The text of a text answer, or nothing when the line does not fit (a plain failure).
 std::optional<Text> ConvertTextAnswer(const Text& line);
 
-// The value of a real answer, or nothing for a plain failure; raises 6 "Overflow" or 13 "Type mismatch".
+// The value of a real answer, or nothing for a plain failure; raises kOverflow or kTypeMismatch.
 std::optional<float> ConvertRealAnswer(const Text& line);

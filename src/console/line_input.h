@@ -68,7 +68,8 @@ class LineInput {
   LineInput(ScreenOutput& output, Screen& screen, KeySource& keys, LineInputPolicy policy);
 
   // Writes the prompt and "? ", reads an answer and stores it; asks again until it converts.
-  // Ctrl-C raises the break; redirected input that ends inside an answer raises 62.
+  // Ctrl-C raises the break; redirected input that ends inside an answer raises
+  // kInputPastEndOfFile.
   void AskLine(const Text& prompt, Text& target, SourceLocation where = SourceLocation::current());
   void AskLine(const Text& prompt, float& target, SourceLocation where = SourceLocation::current());
 

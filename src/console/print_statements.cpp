@@ -83,7 +83,8 @@ PrintStatements::PrintStatements(ScreenOutput& screen, ChannelTargets& channels)
 // The target of the statement in progress: the screen unless it began on a Channel or the printer.
 PrintTarget& PrintStatements::Target() { return target_ != nullptr ? *target_ : screen_target_; }
 
-// Begins a statement on an open output Channel (52 when not open or out of range, 54 when for reading).
+// Begins a statement on an open output Channel (kBadFileNameOrNumber when not open or out of range,
+// kBadFileMode when open for reading).
 void PrintStatements::PrintToChannel(int16_t channel, SourceLocation where) {
   const CallScope call(where);
   target_ = &channels_.SelectForPrint(channel);
@@ -212,7 +213,8 @@ void PrintStatements::PutFormattedNumber(bool negative, const Text& digits, Sepa
   Finish(separator);
 }
 
-// Makes sure a field is pending, scanning from the start of the format; 5 when the format has none.
+// Makes sure a field is pending, scanning from the start of the format; kIllegalFunctionCall when the
+// format has none.
 void PrintStatements::TakeField() {
   if (pending_field_ != 0) return;
   format_position_ = 0;

@@ -29,7 +29,8 @@ class PrintTarget {
 class ChannelTargets {
  public:
   virtual ~ChannelTargets() = default;
-  // The open Channel for a print statement: 52 when not open or outside 1..255, 54 when open for reading.
+  // The open Channel for a print statement: kBadFileNameOrNumber when not open or outside 1..255,
+  // kBadFileMode when open for reading.
   virtual PrintTarget& SelectForPrint(int16_t channel) = 0;
   // The PrinterTarget of the printer statement.
   virtual PrintTarget& PrinterTarget() = 0;

@@ -12,5 +12,5 @@ constexpr int kMaxTextLength = 32767;
 // Gives a copy in which exactly the codes 97..122 (a to z) become 65..90.
 Text UpperCase(const Text& text);
 
-// Gives the one-character text holding code; raises 5 outside 0..255.
+// Gives the one-character text holding code; raises kIllegalFunctionCall outside 0..255.
 Text CharFromCode(int16_t code);

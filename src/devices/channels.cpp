@@ -229,7 +229,8 @@ PrintTarget& Channels::SelectForPrint(int16_t channel) {
 // The PrinterTarget of LPT1, kept by the printer ports.
 PrintTarget& Channels::PrinterTarget() { return printer_.Target(); }
 
-// The record of an open Channel; 52 for a number that is not open (outside 1..255 included).
+// The record of an open Channel; kBadFileNameOrNumber for a number that is not open (outside 1 to
+// kHighestChannel included).
 ChannelRecord& Channels::OpenRecord(int16_t channel) {
   if (!IsOpen(channel)) RaiseError(kBadFileNameOrNumber);
   return *records_[channel].record;

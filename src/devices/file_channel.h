@@ -37,7 +37,8 @@ class FileReader final : public ChannelRecord {
   int TakeByte();
   // Moves back over the byte taken last; only right after TakeByte gave a byte.
   void PutBack() { --position_; }
-  // Reads one line into target: 62 at the end of the data, 5 for a line over 32767 characters.
+  // Reads one line into target: kInputPastEndOfFile at the end of the data, kIllegalFunctionCall for a
+  // line over kMaxTextLength characters.
   void ReadLine(Text& target);
 
  private:

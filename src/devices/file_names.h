@@ -21,8 +21,9 @@ enum class Wildcards : uint8_t { kRefused, kAllowed };
 // The device that name names, if it is a device name (five characters or more, the fifth ":").
 std::optional<DeviceName> FindDeviceName(const Text& name);
 
-// Checks a file name and resolves it against the current directory: 52 when empty, 64 for a bad
-// character or a refused wildcard, 68 when the current directory cannot be read.
+// Checks a file name and resolves it against the current directory: kBadFileNameOrNumber when empty,
+// kBadFileName for a bad character or a refused wildcard, kDeviceUnavailable when the current directory
+// cannot be read.
 std::string ResolveFileName(const Text& name, Wildcards wildcards);
 
 // Joins a relative name to a directory (an absolute one stands alone) and resolves "." and ".."

@@ -52,7 +52,8 @@ class PrinterPort {
  public:
   PrinterPort(PrinterPlatform& platform, int number) : platform_(platform), number_(number) {}
 
-  // Opens the port's descriptor unless it is open already; 68 when the port cannot be opened.
+  // Opens the port's descriptor unless it is open already; kDeviceUnavailable when the port cannot be
+  // opened.
   void Open() {
     if (device_) return;
     device_ = platform_.OpenPort(number_);

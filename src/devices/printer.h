@@ -71,7 +71,8 @@ class PrinterPorts {
   PrinterPorts& operator=(const PrinterPorts&) = delete;
 
   // Opens a printer Channel on port 1..3 with the option text behind the colon:
-  // 54 for reading, 64 for an option other than empty or BIN, 68 when the port cannot be opened.
+  // kBadFileMode for reading, kBadFileName for an option other than empty or BIN, kDeviceUnavailable
+  // when the port cannot be opened.
   std::unique_ptr<PrinterChannel> OpenChannel(int port, std::string_view option_text, OpenMode mode);
   // The PrinterTarget of LPT1; its first byte opens the port.
   PrintTarget& Target();
@@ -86,5 +87,5 @@ class PrinterPorts {
 };
 
 // The option text of a printer name: true for the RawOption ("BIN" in any letter case, blanks around
-// it), false for none (only blanks); raises 64 "Bad file name" for anything else.
+// it), false for none (only blanks); raises kBadFileName for anything else.
 bool ReadRawOption(std::string_view option_text);

@@ -1,7 +1,87 @@
-// The plain-words lines that standard error carries after the terminal is given back.
+// The ending after a failure or the break, on fakes with no pause before the key wait, and the
+// plain-words lines that standard error carries after the terminal is given back.
+#include "ending.h"
+
 #include <gtest/gtest.h>
 
-#include "ending.h"
+#include <chrono>
+
+#include "console/line_input.h"
+#include "console/print_statements.h"
+#include "console/screen.h"
+#include "console/screen_output.h"
+#include "devices/channels.h"
+#include "devices/printer.h"
+#include "errors/fatal_report.h"
+#include "numbers/random.h"
+#include "screen_fixture.h"
+
+namespace {
+
+using screen_testing::RowText;
+
+constexpr std::chrono::milliseconds kNoPause{0};
+
+// The services on fakes, with standard output the console.
+class EndingTest : public ::testing::Test {
+ protected:
+  Screen screen_{DisplayGeometry{}};
+  FakeDisplay display_;
+  FakeStandardOutput out_;
+  ConsoleScreenOutput output_{screen_, display_, out_};
+  PrinterPorts printer_;
+  Channels channels_{printer_};
+  PrintStatements print_{output_, channels_};
+  FakeKeySource keys_;
+  LineInput input_{output_, screen_, keys_, LineInputPolicy::For(true, true)};
+  FakeClock clock_;
+  RandomGenerator random_{clock_};
+  Services services_{screen_, output_, print_, input_, channels_, random_, keys_};
+};
+
+TEST_F(EndingTest, OnTheConsoleTheReportIsFollowedByTheKeyWait) {
+  keys_.Type("typed ahead");
+  const RunTimeError error(ErrorKey{kErrorGroup, kDiskFull}, CallSite{0x1234, 0x56}, "no space left");
+  const EndingOutcome outcome = EndAfterFailure(services_, EndingPolicy::For(true, true, kNoPause), error);
+  EXPECT_EQ(RowText(screen_, 2), "Disk full in module KEMBRIX  at address 1234:0056");
+  EXPECT_EQ(RowText(screen_, 4), "Hit any key to return to system");
+  EXPECT_EQ(screen_.cursor(), (ScreenCursor{5, 1}));
+  EXPECT_EQ(keys_.discards, 1) << "the type-ahead is discarded before the one key";
+  EXPECT_EQ(outcome.unseen_report, "") << "the user has seen it";
+  EXPECT_EQ(outcome.causes, "no space left\n");
+}
+
+TEST_F(EndingTest, WithoutTheKeyWaitTheReportIsLeftToShowAgain) {
+  struct Case {
+    const char* name;
+    bool stdin_is_console;
+    bool stdout_is_console;
+    bool shown_again;
+  };
+  constexpr Case kCases[] = {
+      {"standard input redirected", false, true, true},
+      {"standard output redirected: the report is in its file", true, false, false},
+  };
+  const RunTimeError error(ErrorKey{kErrorGroup, kDiskFull}, CallSite{});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const EndingPolicy policy = EndingPolicy::For(c.stdin_is_console, c.stdout_is_console, kNoPause);
+    EXPECT_FALSE(policy.key_wait);
+    const EndingOutcome outcome = EndAfterFailure(services_, policy, error);
+    EXPECT_EQ(outcome.unseen_report, c.shown_again ? FatalReport(error) : "");
+    EXPECT_EQ(outcome.causes, "");
+  }
+  EXPECT_EQ(keys_.discards, 0);
+}
+
+TEST_F(EndingTest, TheBreakIsReportedBehindTheCursor) {
+  output_.PutScreenText("Count? 12");
+  const EndingOutcome outcome =
+      EndAfterFailure(services_, EndingPolicy::For(false, true, kNoPause), RunTimeError(kBreakPiece, CallSite{}));
+  EXPECT_EQ(RowText(screen_, 1), "Count? 12*Break*");
+  EXPECT_EQ(outcome.unseen_report, "*Break*");
+  EXPECT_EQ(keys_.discards, 1);
+}
 
 TEST(DiagnosticLines, EachCauseLineIsNamedAfterTheProgram) {
   struct Case {
@@ -19,3 +99,5 @@ TEST(DiagnosticLines, EachCauseLineIsNamedAfterTheProgram) {
     EXPECT_EQ(DiagnosticLines(c.causes), c.expected);
   }
 }
+
+}  // namespace
