@@ -31,10 +31,9 @@ namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 
-// The rounds of the close of everything: every Channel, the PrinterTarget and each printer port can
-// fail once, and a failing close has released what it closed before it raised; one more round then
-// closes what is left.
-constexpr int kCloseRounds = kHighestChannel + 1 + kPrinterPortCount + 1;
+// The rounds of the close of everything: every Channel and each printer port can fail once, and a
+// failing close has released what it closed before it raised; one more round then closes what is left.
+constexpr int kCloseRounds = kHighestChannel + kPrinterPortCount + 1;
 
 // Adds cause as a line of causes, when there is one.
 void AddCause(std::string& causes, const std::string& cause) {
