@@ -125,7 +125,8 @@ void PrintStatements::IntegerItem(int32_t value, Separator separator, SourceLoca
   if (separator == Separator::kEnd) Abandon();
 }
 
-// One real item of a formatted statement; a real outside a formatted statement is refused with 5.
+// One real item of a formatted statement; a real outside a formatted statement is refused with
+// kIllegalFunctionCall.
 void PrintStatements::RealItem(float value, Separator separator, SourceLocation where) {
   const CallScope call(where);
   if (!format_.has_value()) RaiseError(kIllegalFunctionCall);
@@ -153,7 +154,8 @@ void PrintStatements::EndOutputStatement(SourceLocation where) {
   Abandon();
 }
 
-// A text item under a format: the field it meets is a number field (5 when the format has none).
+// A text item under a format: the field it meets is a number field (kIllegalFunctionCall when the
+// format has none).
 void PrintStatements::RefuseTextUnderFormat() {
   TakeField();
   RaiseError(kTypeMismatch);
