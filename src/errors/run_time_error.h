@@ -101,23 +101,25 @@ class RunTimeError : public std::exception {
 };
 
 // The call site of the operation in progress. Every operation that the quick-pick logic calls takes
-// `SourceLocation where = SourceLocation::current()` as its last parameter and holds a CallScope on it
-// for as long as it runs (the parameter has no other use, so an operation without its scope does not
-// build):
+// `SourceLocation where = SourceLocation::current()` as its last parameter and opens its body with a
+// CallScope on it; the scope is the parameter's only use, so an operation without its scope leaves
+// `where` unused and does not build (-Wextra with -Werror):
 //   void Screen::ClearScreen(SourceLocation where) { const CallScope call(where); ... }
-// A failure raised while the scope stands, at any depth, reports that call; once the operation is over
-// no site is left, so a later failure outside every operation never names an earlier one.
+// A failure raised while the operation runs, at any depth, reports that call. The site is not cleared
+// when the operation returns (that store costs the set loop its inlined print statements): the few
+// failures raised between operations (the last refresh at the end, running out of memory in a stage)
+// report the operation right before them.
 class CallScope {
  public:
   explicit CallScope(const SourceLocation& where) noexcept {
     active_file_ = where.file_name();
     active_line_ = where.line();
   }
-  ~CallScope() { active_file_ = nullptr; }
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
 
-  // The place of the operation in progress as the report shows it; 0000:0000 outside every operation.
+  // The place of the operation in progress (or the last one) as the report shows it; 0000:0000 before
+  // the first.
   static CallSite Current();
 
  private:

@@ -377,11 +377,13 @@ TEST_F(PrintStatementsTest, AbandonGoesBackToTheScreen) {
 }
 
 TEST_F(PrintStatementsTest, AFailingStatementReportsItsOwnCallSite) {
+  const auto elsewhere = SourceLocation::current();
   const auto here = SourceLocation::current();
+  print_.MoveToColumn(3, elsewhere);
   EXPECT_EQ(RaisedPlace([&] { print_.PrintToChannel(9, here); }), CallSiteOf(here));
   print_.MoveToColumn(3, here);
-  EXPECT_EQ(CallScope::Current(), CallSite{}) << "no site is left once the statement is over";
-  print_.PrintWithFormat("#", here);
+  EXPECT_EQ(CallScope::Current(), CallSiteOf(here));
+  print_.PrintWithFormat("#", elsewhere);
   EXPECT_EQ(RaisedPlace([&] { print_.TextItem("x", Separator::kJoin, here); }), CallSiteOf(here));
 }
 
