@@ -8,7 +8,8 @@
 // 4. the terminal is given back as found; a report the user has not seen is written again below the
 //    terminal's own lines; standard output is flushed;
 // 5. the causes in plain words of every failure met go to standard error, each as "numora: ...".
-// A normal end takes steps 2, 4 and 5.
+// A normal end closes every channel (a failure there ends as above), brings the screen up to date where it
+// stays in sight once the terminal is given back (the Linux console), and takes steps 4 and 5.
 #include "ending.h"
 
 #include <unistd.h>
