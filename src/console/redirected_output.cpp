@@ -54,11 +54,6 @@ void RedirectedScreenOutput::Refresh() {
   out_.Flush();
 }
 
-void RedirectedScreenOutput::RefreshBeforeLeaving() {
-  display_.BeginLeaving();
-  Refresh();
-}
-
 // Hands the pending bytes to standard output; the buffer is empty afterwards even when the write fails.
 void RedirectedScreenOutput::FlushPending() {
   if (pending_.empty()) return;

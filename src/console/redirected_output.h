@@ -8,10 +8,9 @@
 
 class RedirectedScreenOutput final : public ScreenOutput {
  public:
-  // screen and display: the model and the terminal on standard input that show the answer editor's echo
-  // (no display when standard input is redirected too).
-  RedirectedScreenOutput(Screen& screen, Display& display, StandardOutput& out)
-      : screen_(screen), display_(display), out_(out) {}
+  // The display is the terminal on standard input, which shows the answer editor's echo (no display when
+  // standard input is redirected too).
+  using ScreenOutput::ScreenOutput;
 
   void SetTextViewport(int top, int bottom, SourceLocation where = SourceLocation::current()) override;
   void PutScreenChar(uint8_t code) override;
@@ -19,14 +18,10 @@ class RedirectedScreenOutput final : public ScreenOutput {
   void Bell() override;
   void ConsoleWrite(std::string_view bytes) override;
   void Refresh() override;
-  void RefreshBeforeLeaving() override;
 
  private:
   void FlushPending();
 
-  Screen& screen_;
-  Display& display_;
-  StandardOutput& out_;
   int column_ = 0;       // bytes on the current line of standard output
   std::string pending_;  // screen bytes not yet handed to standard output
 };

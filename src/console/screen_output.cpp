@@ -31,8 +31,3 @@ void ConsoleScreenOutput::Refresh() {
   display_.Show(screen_);
   out_.Flush();
 }
-
-void ConsoleScreenOutput::RefreshBeforeLeaving() {
-  display_.BeginLeaving();
-  Refresh();
-}

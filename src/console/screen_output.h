@@ -15,6 +15,10 @@ class Screen;
 
 class ScreenOutput {
  public:
+  // screen and display: the model and the display that shows it (the answer editor's echo at least);
+  // out: standard output.
+  ScreenOutput(Screen& screen, Display& display, StandardOutput& out)
+      : screen_(screen), display_(display), out_(out) {}
   virtual ~ScreenOutput() = default;
 
   // The statement that sets the TextViewport (kIllegalFunctionCall for rows outside the screen).
@@ -35,15 +39,22 @@ class ScreenOutput {
   virtual void Refresh() = 0;
   // The last refresh at the normal end: standard output flushed, the display brought up to date only
   // where it stays in sight once the terminal is given back.
-  virtual void RefreshBeforeLeaving() = 0;
+  void RefreshBeforeLeaving() {
+    display_.BeginLeaving();
+    Refresh();
+  }
+
+ protected:
+  Screen& screen_;
+  Display& display_;
+  StandardOutput& out_;
 };
 
 // Standard output is the console: screen output goes into the screen model (control codes act, the bell is
 // the display's), and the display shows it.
 class ConsoleScreenOutput final : public ScreenOutput {
  public:
-  ConsoleScreenOutput(Screen& screen, Display& display, StandardOutput& out)
-      : screen_(screen), display_(display), out_(out) {}
+  using ScreenOutput::ScreenOutput;
 
   void SetTextViewport(int top, int bottom, SourceLocation where = SourceLocation::current()) override;
   void PutScreenChar(uint8_t code) override;
@@ -51,10 +62,4 @@ class ConsoleScreenOutput final : public ScreenOutput {
   void Bell() override;
   void ConsoleWrite(std::string_view bytes) override;
   void Refresh() override;
-  void RefreshBeforeLeaving() override;
-
- private:
-  Screen& screen_;
-  Display& display_;
-  StandardOutput& out_;
 };
