@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "reference/expected_output.h"
 #include "support/fault_setup.h"
 #include "support/program_run.h"
 #include "support/pty_dialogue.h"
@@ -458,7 +458,7 @@ TEST_F(Faults, HangupSignalEndsTheProgramWithTheTerminalGivenBack) {
     ASSERT_NO_FATAL_FAILURE(e2e::StartAtCountQuestion(session));
     if (c.report_waits) {
       session.Send("1\rN\r");
-      ASSERT_TRUE(session.WaitForText(e2e::kHitAnyKey)) << session.Dump();
+      ASSERT_TRUE(session.WaitForText(kHitAnyKey)) << session.Dump();
     }
     ASSERT_EQ(kill(session.Pid(), SIGHUP), 0);
     ASSERT_TRUE(session.WaitForExit()) << session.Dump();
@@ -486,7 +486,7 @@ void Faults::CloseTerminalAndWaitForTheEnd(const HangupCase& c, bool hangup_igno
   ASSERT_TRUE(program.WaitForOutput("How many quick pick", kPromptTime)) << program.output();
   if (c.report_waits) {
     program.Send("1\rN\r");
-    ASSERT_TRUE(program.WaitForOutput(e2e::kHitAnyKey, kPromptTime)) << program.output();
+    ASSERT_TRUE(program.WaitForOutput(kHitAnyKey, kPromptTime)) << program.output();
   }
   program.CloseTerminal();  // the master side closed: the kernel hangs the terminal up
   ASSERT_TRUE(program.WaitForExit(kEndTime)) << "still running after the hangup";

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "reference/expected_output.h"
 #include "support/fault_setup.h"
 #include "support/program_run.h"
 #include "support/pty_dialogue.h"
@@ -332,9 +332,9 @@ TEST(HostileTerminal, BrokenEscapeSequencesLeaveTheAnswerAndTheScreenWhole) {
     session.Send("\x15" "3\r");  // Ctrl-U clears whatever the sequence left in the answer
     EXPECT_TRUE(session.WaitForRow(9, e2e::Asked(e2e::kPrinterPrompt))) << session.Dump();
     EXPECT_EQ(session.RowText(8), e2e::Asked(e2e::kCountPrompt, "3")) << session.Dump();
-    EXPECT_EQ(session.RowText(1), e2e::kNameLine) << session.Dump();
-    EXPECT_EQ(session.RowText(6), e2e::Trimmed(e2e::kDescriptionLine1)) << session.Dump();
-    EXPECT_EQ(session.RowText(7), e2e::Trimmed(e2e::kDescriptionLine2)) << session.Dump();
+    EXPECT_EQ(session.RowText(1), kNameLine) << session.Dump();
+    EXPECT_EQ(session.RowText(6), e2e::Trimmed(kDescriptionLine1)) << session.Dump();
+    EXPECT_EQ(session.RowText(7), e2e::Trimmed(kDescriptionLine2)) << session.Dump();
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "reference/expected_output.h"
 #include "support/program_run.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "reference/expected_output.h"
 #include "support/print_scheduler.h"
 #include "support/program_run.h"
 #include "support/pty_dialogue.h"
@@ -174,7 +174,7 @@ TEST_F(SpoolerRun, BreakEndsTheWaitForTheSchedulerAtOnce) {
   session.Send(e2e::keys::kCtrlC);
   ASSERT_TRUE(session.WaitForText("*Break*", milliseconds(5000))) << session.Dump();
   EXPECT_LT(Clock::now() - pressed, milliseconds(3000));
-  ASSERT_TRUE(session.WaitForText(e2e::kHitAnyKey)) << session.Dump();
+  ASSERT_TRUE(session.WaitForText(kHitAnyKey)) << session.Dump();
   ASSERT_TRUE(e2e::PressKeyUntilExit(session)) << session.Dump();
   EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_TRUE(e2e::SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))

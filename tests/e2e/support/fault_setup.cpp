@@ -360,15 +360,7 @@ bool RemountReadOnly(const std::string& directory) {
 
 void Unmount(const std::string& directory) { umount2(directory.c_str(), MNT_DETACH); }
 
-std::vector<PickSet> NoonSets(int count) {
-  ReferenceGenerator generator;
-  Tally tally{};
-  uint16_t word = ClockWord(HundredthsOfDay(kNoon));
-  std::vector<PickSet> sets;
-  sets.reserve(static_cast<size_t>(count));
-  for (int k = 0; k < count; ++k) sets.push_back(generator.DrawSet(word, tally));
-  return sets;
-}
+std::vector<PickSet> NoonSets(int count) { return DrawPickRun(count, HundredthsOfDay(kNoon)).sets; }
 
 std::string UpToPrinterAnswer(const std::string& count) {
   return Answered(kManualPrompt, "N") + BannerBytes() + Answered(kCountPrompt, count) +

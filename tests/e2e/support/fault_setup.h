@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "reference/expected_output.h"
 
 namespace faults {
 
