@@ -478,7 +478,7 @@ void Faults::CloseTerminalAndWaitForTheEnd(const HangupCase& c, bool hangup_igno
     ASSERT_EQ(mkdir((directory + "/lotto.tmp").c_str(), 0755), 0);
   }
   LaunchOptions options = Options(directory);
-  options.on_terminal = true;
+  options.terminal = e2e::TerminalOptions{};
   options.hangup_ignored = hangup_ignored;
   ProgramProcess program(options);
   ASSERT_TRUE(program.WaitForOutput("Manual printed out", kPromptTime)) << program.output();

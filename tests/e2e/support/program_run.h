@@ -1,9 +1,11 @@
-// Runs the built program on redirected standard streams in a fresh directory of its own, under a frozen
-// clock, and gives back what it wrote.
+// Runs the built program (through the launcher) on redirected standard streams in a fresh directory of its
+// own, under a frozen clock, and gives back what it wrote.
 #pragma once
 
 #include <map>
 #include <string>
+
+#include "support/launcher.h"
 
 struct ProgramRun {
   std::string output;      // the bytes of standard output
@@ -13,7 +15,7 @@ struct ProgramRun {
 };
 
 struct RunOptions {
-  std::string frozen_time = "2026-01-01 12:00:00";  // local time in TZ=UTC; empty for the real clock
+  std::string frozen_time = e2e::kNoon;              // local time in TZ=UTC; empty for the real clock
   std::map<std::string, std::string> environment;    // more variables for the program
   std::string directory;                             // run here instead of in a fresh directory
   int timeout_seconds = 60;                          // the program is killed after this long
