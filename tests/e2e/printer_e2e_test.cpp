@@ -2,7 +2,6 @@
 // every byte of the printed manual and sets, and a port that names nothing usable with its cause.
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/pseudo_terminal.h"
 #include "support/print_scheduler.h"
 #include "support/program_run.h"
 
@@ -91,34 +91,26 @@ std::string SetBytesShown(const std::string& output) {
 class PtyPrinter {
  public:
   PtyPrinter() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    path_ = ptsname(master_);
-    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    reader_ = std::thread([this] { Collect(); });
+    if (pair_.ok()) reader_ = std::thread([this] { Collect(); });
   }
-  ~PtyPrinter() {
-    Stop();
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
+  ~PtyPrinter() { Stop(); }
   // Stops collecting once nothing more arrives, and gives everything printed.
   const std::string& Printed() {
     Stop();
     return printed_;
   }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return pair_.slave_path(); }
 
  private:
   void Collect() {
     char buffer[4096];
-    pollfd entry{master_, POLLIN, 0};
+    pollfd entry{pair_.master(), POLLIN, 0};
     for (;;) {
       int ready = poll(&entry, 1, 100);
       if (ready == 0 && stop_) return;
       if (ready < 0) return;
       if (ready == 0) continue;
-      ssize_t got = read(master_, buffer, sizeof buffer);
+      ssize_t got = read(pair_.master(), buffer, sizeof buffer);
       if (got <= 0) return;
       printed_.append(buffer, static_cast<size_t>(got));
     }
@@ -128,9 +120,7 @@ class PtyPrinter {
     if (reader_.joinable()) reader_.join();
   }
 
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
+  PseudoTerminal pair_{true};
   std::atomic<bool> stop_ = false;
   std::thread reader_;
   std::string printed_;

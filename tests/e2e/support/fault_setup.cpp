@@ -51,16 +51,6 @@ void RunDirectories::TearDown() {
   for (const std::string& directory : directories_) RemoveDirectory(directory);
 }
 
-PtyPrinter::PtyPrinter() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-}
-
-void PtyPrinter::Disconnect() {
-  if (master_ >= 0) close(master_);
-  master_ = -1;
-}
-
 bool AppearsWithin(const std::string& path, std::chrono::milliseconds time) {
   auto deadline = Clock::now() + time;
   struct stat status {};

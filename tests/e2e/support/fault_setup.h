@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/pseudo_terminal.h"
 #include "reference/expected_output.h"
 #include "support/launcher.h"
 
@@ -56,18 +57,13 @@ class RunDirectories : public testing::Test {
 // A pseudo-terminal standing in for a serial printer; closing its master side takes the line away.
 class PtyPrinter {
  public:
-  PtyPrinter();
-  ~PtyPrinter() { Disconnect(); }
-  PtyPrinter(const PtyPrinter&) = delete;
-  PtyPrinter& operator=(const PtyPrinter&) = delete;
   // Closes the master side: the printer's line hangs up.
-  void Disconnect();
+  void Disconnect() { pair_.CloseMaster(); }
   // The slave's path, empty when no pseudo-terminal could be had.
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return pair_.slave_path(); }
 
  private:
-  int master_ = -1;
-  std::string path_;
+  PseudoTerminal pair_;
 };
 
 // Waits up to time until something exists under path.

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "common/pseudo_terminal.h"
 #include "support/fake_time_files.h"
 
 extern char** environ;
@@ -160,12 +160,10 @@ ProgramProcess::ProgramProcess(const LaunchOptions& options)
     child_error = HighDescriptor(open(options.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   }
   if (terminal_) {
-    winsize size{static_cast<unsigned short>(options.terminal->rows),
-                 static_cast<unsigned short>(options.terminal->columns), 0, 0};
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
-    master = HighDescriptor(master);
-    child_terminal = HighDescriptor(slave);
+    PseudoTerminal pair(true, options.terminal->rows, options.terminal->columns);
+    if (!pair.ok()) return;
+    int master = HighDescriptor(pair.TakeMaster());
+    child_terminal = HighDescriptor(pair.TakeSlave());
     tcgetattr(child_terminal, &terminal_modes_at_start_);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     input_fd_ = output_fd_ = master;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -108,8 +109,8 @@ void PtySession::Start() {
                         {"LC_ALL", "C.UTF-8"},
                         {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
   for (const std::string& entry : options_.extra_environment) {
-    size_t equals = entry.find('=');
-    launch.environment.emplace_back(entry.substr(0, equals), equals == std::string::npos ? "" : entry.substr(equals + 1));
+    size_t equals = std::min(entry.find('='), entry.size());
+    launch.environment.emplace_back(entry.substr(0, equals), entry.substr(std::min(equals + 1, entry.size())));
   }
   launch.terminal = TerminalOptions{options_.rows, options_.columns, options_.term, options_.colorterm};
   if (options_.stdout_to_file) {
