@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kNoon[] = "2026-01-01 12:00:00";
+using e2e::kNoon;
 constexpr char kEndOfInput[] = "Input past end of file";
 
 std::string PickFileOf(const ProgramRun& run) { return ReadFile(run.directory + "/lotto.tmp"); }
