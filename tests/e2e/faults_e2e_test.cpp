@@ -32,7 +32,6 @@ using std::chrono::seconds;
 
 constexpr milliseconds kPromptTime = seconds(10);
 constexpr milliseconds kEndTime = seconds(30);
-constexpr char kReadyPrompt[] = " Make sure your printer is ready and paper align. Press Enter to Continue:";
 constexpr char kPortThatNamesNothing[] = "/nonexistent/numora-lp";
 // Answers that decline everything after the printer question and end the program.
 constexpr char kDeclineToEnd[] = "N\rN\rN\rN\r";

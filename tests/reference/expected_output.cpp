@@ -31,6 +31,9 @@ bool IsPlace(const std::string& text) {
   return true;
 }
 
+// A line of the manual's box: the text between "*  " and a closing "*" in column 75.
+std::string BoxLine(const std::string& text) { return "*  " + text + std::string(75 - 4 - text.size(), ' ') + "*"; }
+
 // The sets of one pick run, drawn in order, with their tally.
 std::vector<PickSet> DrawPass(ReferenceGenerator& generator, uint16_t word, int sets, Tally& tally) {
   std::vector<PickSet> drawn;
@@ -200,7 +203,7 @@ std::string TallyPair(int number, long count) {
 }
 
 std::vector<std::string> TallyTableLines(const Tally& tally) {
-  std::vector<std::string> lines = {std::string(6, ' ') + " Here are the stats on each number 1 to 54 ",
+  std::vector<std::string> lines = {std::string(6, ' ') + kTallyHeading,
                                     std::string(6, ' ') + std::string(60, '=')};
   for (int number = 1; number <= 54; ++number) {
     if ((number - 1) % 5 == 0) lines.push_back(std::string(4, ' '));
@@ -265,4 +268,56 @@ std::string InputOf(const std::vector<std::string>& answers, const std::string& 
   std::string input;
   for (const std::string& answer : answers) input += answer + line_end;
   return input;
+}
+
+// The manual's question and heading lines are the prompts and headings of the dialogue themselves.
+std::string PrintedManualBytes() {
+  const std::vector<std::string> lines = {
+      std::string(75, '*'),
+      BoxLine("PROGRAM NAME: NUMORA v1.02"),
+      BoxLine("DISCRIPTION: Made for Illinois lotto. That has 6 numbers from 1 to 54"),
+      BoxLine("will also work for state that has 6 numbers from 1 to 54"),
+      std::string(75, '*'),
+      " Manual for Numora v1.02",
+      " This program is really easily to use. This program is design",
+      " to help you picking your winning numbers easier than ever before",
+      " The questions you will be asked are to help find out what you want.",
+      " The first question you will be asked is:",
+      " How many quick pick numbers do you want ?",
+      " Put how many sets of 6 numbers do want ?  If you answer 3 ",
+      " You will get a printout like ie: ",
+      "",
+      " Lotto Quick Pick : 34  17  38  32  28  49",
+      " Lotto Quick Pick : 34  12  39  15  35  49",
+      " Lotto Quick Pick : 9   38  44  10  23  21",
+      "",
+      " If you want a hard copy print out of this you will be ask this:",
+      kPrinterPrompt,
+      "",
+      " If you don't have a printer or want a printout of this just answer N for No",
+      "",
+      " If you want to display the numbers to the screen answer this question Y for Yes",
+      "",
+      kReviewPrompt,
+      "",
+      " This question is for tracking how often each number hits ",
+      " This is a really nice feature for tracking hot and cold numbers",
+      " If your really interested in finding out what numbers hit more than often",
+      " You can use this for picking your numbers to play on.",
+      "",
+      kStatsPrompt,
+      kTallyHeading,
+      std::string(60, '='),
+      " After you have looked at thoses stats the 6 hot numbers will display",
+      " You may notice sometimes there is 7 or 8 numbers that can be the hotest",
+      " This will only take 6, If you want more numbers than look at the ",
+      " Stats for the next numbers you would want.",
+      kSixPrompt,
+      "",
+      kSixHeading,
+  };
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  for (int i = 0; i < 20; ++i) bytes += "\r\n";
+  return bytes + "\x0c\r\n";
 }

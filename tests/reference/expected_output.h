@@ -29,11 +29,17 @@ inline constexpr char kNameLine[] = " PROGRAM NAME: NUMORA v1.02";
 inline constexpr char kDescriptionLine1[] = " DISCRIPTION: Made for Illinois lotto. That has 6 numbers from 1 to 54 ";
 inline constexpr char kDescriptionLine2[] = " will also work for state that has 6 numbers from 1 to 54 ";
 
+// The heading of the tally table, as printed from column 7 (line end not included).
+inline constexpr char kTallyHeading[] = " Here are the stats on each number 1 to 54 ";
+
 // The line that asks for a key after a report.
 inline constexpr char kHitAnyKey[] = "Hit any key to return to system";
 
 // The heading of the most-drawn six, as printed (line end not included).
 inline constexpr char kSixHeading[] = " The 6 Most picked numbers from this run ";
+
+// The printer's ready question before the manual is printed.
+inline constexpr char kReadyPrompt[] = " Make sure your printer is ready and paper align. Press Enter to Continue:";
 
 // What stands for the two hexadecimal groups of a report's place once MaskPlace has checked them.
 inline constexpr char kPlaceMask[] = "XXXX:XXXX";
@@ -127,6 +133,9 @@ std::string SixNumbersText(const Tally& tally);
 
 // The empty line, the heading and the six numbers, left open for the continue question.
 std::string SixBytes(const Tally& tally);
+
+// The printed manual: 62 lines, each with its line end, then the form feed with its own.
+std::string PrintedManualBytes();
 
 // The report of a run-time error on standard output, with kPlaceMask for its place.
 std::string FatalReportBytes(const std::string& message);
