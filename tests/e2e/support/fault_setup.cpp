@@ -61,19 +61,6 @@ bool AppearsWithin(const std::string& path, std::chrono::milliseconds time) {
   return true;
 }
 
-std::string MakeRunDirectory() {
-  char name[] = "/tmp/numora-faults-XXXXXX";
-  return mkdtemp(name) != nullptr ? name : "";
-}
-
-void RemoveDirectory(const std::string& directory) {
-  std::error_code ignored;
-  if (directory.empty()) return;
-  std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(directory, ignored);
-}
-
 bool PrivateMounts() {
   static const bool available = [] {
     if (unshare(CLONE_NEWNS) != 0) return false;

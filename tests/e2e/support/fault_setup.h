@@ -21,8 +21,10 @@ namespace faults {
 using e2e::InputKind;
 using e2e::kNoon;
 using e2e::LaunchOptions;
+using e2e::MakeRunDirectory;
 using e2e::OutputKind;
 using e2e::ProgramProcess;
+using e2e::RemoveDirectory;
 
 // What a finished run gave.
 struct Outcome {
@@ -69,9 +71,6 @@ class PtyPrinter {
 // Waits up to time until something exists under path.
 bool AppearsWithin(const std::string& path, std::chrono::milliseconds time);
 
-// A fresh empty directory under /tmp; removed (with what is in it) by RemoveDirectory.
-std::string MakeRunDirectory();
-void RemoveDirectory(const std::string& directory);
 
 // Puts this test process into a mount namespace of its own (once), so that its mounts vanish with it and
 // never reach the rest of the machine; false where mounting is not permitted.

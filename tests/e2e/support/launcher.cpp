@@ -3,6 +3,7 @@
 #include "support/launcher.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -138,6 +140,19 @@ int OutputSource(const LaunchOptions& options, int pipe_end) {
 }
 
 }  // namespace
+
+std::string MakeRunDirectory() {
+  char name[] = "/tmp/numora-e2e-XXXXXX";
+  return mkdtemp(name) != nullptr ? name : "";
+}
+
+void RemoveDirectory(const std::string& directory) {
+  std::error_code ignored;
+  if (directory.empty()) return;
+  std::filesystem::permissions(directory, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
+  std::filesystem::remove_all(directory, ignored);
+}
 
 ProgramProcess::ProgramProcess(const LaunchOptions& options)
     : directory_(options.directory),

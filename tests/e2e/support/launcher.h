@@ -19,6 +19,11 @@ namespace e2e {
 // The frozen clock of the tests: noon local time in TZ=UTC.
 inline constexpr char kNoon[] = "2026-01-01 12:00:00";
 
+// A fresh empty directory under /tmp for a run, or "" when none could be made.
+std::string MakeRunDirectory();
+// Removes a run directory with everything in it, also what the program left without permissions.
+void RemoveDirectory(const std::string& directory);
+
 // What the program gets as standard input.
 enum class InputKind {
   kPipe,    // a pipe the test writes into (Send, CloseInput)

@@ -2,9 +2,7 @@
 // from a pipe; and the run directories, removed when the tests are over.
 #include "support/program_run.h"
 
-#include <ftw.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -16,20 +14,12 @@
 
 namespace {
 
-// Removes one entry of a directory being cleared; one that cannot be removed is left, the walk goes on.
-int RemoveEntry(const char* entry, const struct stat*, int, FTW*) {
-  remove(entry);
-  return 0;
-}
-
 // Removes every directory the runs made when the tests are over.
 class TemporaryDirectories : public ::testing::Environment {
  public:
   void Add(const std::string& path) { made_.push_back(path); }
   void TearDown() override {
-    for (const std::string& path : made_) {
-      nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
+    for (const std::string& path : made_) e2e::RemoveDirectory(path);
   }
 
  private:
@@ -45,8 +35,7 @@ TemporaryDirectories& MadeDirectories() {
 }  // namespace
 
 std::string MakeTemporaryDirectory() {
-  char name[] = "/tmp/numora-e2e-XXXXXX";
-  std::string made = mkdtemp(name);
+  std::string made = e2e::MakeRunDirectory();
   MadeDirectories().Add(made);
   return made;
 }

@@ -78,16 +78,14 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) { Star
 PtySession::~PtySession() {
   program_.reset();
   if (vterm_ != nullptr) vterm_free(vterm_);
-  std::error_code ignored;
-  if (!work_dir_.empty()) std::filesystem::remove_all(work_dir_, ignored);
+  RemoveDirectory(work_dir_);
 }
 
 // Sets up the terminal model and the working directory, then starts the program on a pseudo-terminal with a
 // fixed locale and zone, the chosen terminal and the frozen clock.
 void PtySession::Start() {
-  char dir_template[] = "/tmp/numora-e2e-XXXXXX";
-  if (mkdtemp(dir_template) == nullptr) throw std::runtime_error("mkdtemp failed");
-  work_dir_ = dir_template;
+  work_dir_ = MakeRunDirectory();
+  if (work_dir_.empty()) throw std::runtime_error("no run directory could be made");
   if (options_.prepare) options_.prepare(work_dir_);
 
   vterm_ = vterm_new(options_.rows, options_.columns);
