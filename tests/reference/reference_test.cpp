@@ -29,8 +29,10 @@ TEST(ReferenceGenerator, RunsTheWorkedSequenceFromTheStartingState) {
 TEST(ReferenceGenerator, ReseedsWithTheWorkedWordBeforeTheFirstSet) {
   EXPECT_EQ(ReseedWord(43200.5), 0x58F5);  // upper words 40E5 and 1810
   EXPECT_EQ(ReseedWord(0.0), 0);
-  EXPECT_EQ(ClockWord(4320050), 0x58F5);
+  EXPECT_EQ(ClockWord(4320050), 0x58F5);  // 43200.5 seconds
   EXPECT_EQ(ClockWord(4320000), 0x58E5);  // noon: 40E5 XOR 1800
+  EXPECT_EQ(ClockWord(0), 0);
+  EXPECT_EQ(HundredthsOfDay("2026-01-01 12:00:00"), 4320000);
   ReferenceGenerator generator;
   Tally tally{};
   PickSet set = generator.DrawSet(0x58F5, tally);
