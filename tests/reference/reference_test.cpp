@@ -1,5 +1,5 @@
-// Tests of the tests' own reference against the worked examples of the rules: the generator's sequence and
-// reseed, the integer text, the set line, the tally table's pairs and rows, and the choice of the six.
+// Tests of the tests' own reference against the examples the rules give: the generator's sequence and reseed,
+// the integer text, the set line, the tally table's pairs and rows, and the choice of the six.
 #include <gtest/gtest.h>
 
 #include <array>

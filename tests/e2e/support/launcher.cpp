@@ -35,7 +35,8 @@ std::vector<std::pair<std::string, std::string>> LauncherVariables(const LaunchO
     set.insert(set.end(), {{"LD_PRELOAD", kFakeTimeLibrary},
                            {"FAKETIME", options.frozen_time},
                            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-                           // libfaketime keeps no shared memory in /dev/shm (where it knows this setting)
+                           // no shared memory in /dev/shm; a libfaketime that does not know the setting
+                           // makes it, and Reap removes it
                            {"FAKETIME_DISABLE_SHM", "1"},
                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   }
