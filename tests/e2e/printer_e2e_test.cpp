@@ -123,14 +123,14 @@ TEST(PrinterRun, PortThatNamesNothingUsableIsDeviceUnavailableWithItsCause) {
     std::ofstream(regular, std::ios::binary | std::ios::trunc) << "keep";
     RunOptions options;
     options.environment["NUMORA_LPT1"] = c.setting;
-    std::string errors;
-    ProgramRun run = RunCapturingErrors("Y\r\r", options, errors);
+    options.capture_errors = true;
+    ProgramRun run = RunWithInput("Y\r\r", options);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.output.find("Device unavailable in module KEMBRIX  at address "), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Make sure your printer"), std::string::npos);  // refused before the prompt
     EXPECT_EQ(run.output.find("LPT1"), std::string::npos);                    // the cause is not the report
-    EXPECT_EQ(errors, "numora: " + c.cause + "\n");
+    EXPECT_EQ(run.errors, "numora: " + c.cause + "\n");
     EXPECT_EQ(ReadFile(regular), "keep");
   }
 }

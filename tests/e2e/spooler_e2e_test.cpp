@@ -63,7 +63,10 @@ class SpoolerRun : public ::testing::Test {
     if (!lpt1.empty()) options.environment["NUMORA_LPT1"] = lpt1;
     ExpectedRun expected = BuildExpectedRun(script, HundredthsOfDay(options.frozen_time));
     expected_output_ = expected.output;
-    return RunCapturingErrors(InputOf(expected.answers, "\n"), options, errors);
+    options.capture_errors = true;
+    ProgramRun run = RunWithInput(InputOf(expected.answers, "\n"), options);
+    errors = run.errors;
+    return run;
   }
 
   PrintScheduler scheduler_;

@@ -50,8 +50,8 @@ struct TerminalOptions {
 
 struct LaunchOptions {
   std::vector<std::string> arguments;  // the command line after the program's name
-  std::string directory;            // the program's current directory; must exist
-  std::string frozen_time = kNoon;  // local time in TZ=UTC through libfaketime; empty for the real clock
+  std::string directory;               // the program's current directory; must exist
+  std::string frozen_time = kNoon;     // local time in TZ=UTC through libfaketime; empty for the real clock
   // More variables; each replaces one of the same name that the launcher or the test's environment gives.
   std::vector<std::pair<std::string, std::string>> environment;
   // Start from nothing but the launcher's variables and these, instead of the test's own environment.

@@ -56,9 +56,12 @@ ProgramRun RunWithInput(const std::string& input, const RunOptions& options) {
   ProgramRun run;
   run.directory = options.directory.empty() ? MakeTemporaryDirectory() : options.directory;
   e2e::LaunchOptions launch;
+  launch.arguments = options.arguments;
   launch.directory = run.directory;
   launch.frozen_time = options.frozen_time;
   launch.environment.assign(options.environment.begin(), options.environment.end());
+  std::string errors_directory = options.capture_errors ? MakeTemporaryDirectory() : "";
+  if (options.capture_errors) launch.stderr_path = errors_directory + "/stderr";
   e2e::ProgramProcess program(launch);
   program.Send(input);
   program.CloseInput();
@@ -66,5 +69,6 @@ ProgramRun RunWithInput(const std::string& input, const RunOptions& options) {
   run.output = program.output();
   run.exit_code = program.exit_code();
   run.signal = program.term_signal();
+  if (options.capture_errors) run.errors = ReadFile(launch.stderr_path);
   return run;
 }
