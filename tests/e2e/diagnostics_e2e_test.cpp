@@ -2,7 +2,6 @@
 // report cannot name, one line "numora: ..." goes to standard error after the terminal is given back,
 // while standard output keeps its report byte for byte; a normal end, the break and an answer asked
 // again add nothing, and a closed standard error changes nothing else.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "support/expected_output.h"
+#include "reference/expected_output.h"
 #include "support/fault_setup.h"
 #include "support/program_run.h"
 #include "support/pty_dialogue.h"
@@ -49,19 +48,11 @@ class Diagnostics : public RunDirectories {
     return options;
   }
 
-  // Starts the program with its standard error in a file of a directory of its own (the launcher hands
-  // the test's own standard error on, so it is pointed at the file while the program is started).
-  std::unique_ptr<ProgramProcess> Start(const LaunchOptions& options) {
+  // Starts the program with its standard error in a file of a directory of its own.
+  std::unique_ptr<ProgramProcess> Start(LaunchOptions options) {
     error_path_ = Directory() + "/stderr.txt";
-    int file = open(error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int saved = dup(2);
-    EXPECT_GE(file, 0);
-    EXPECT_GE(saved, 0);
-    dup2(file, 2);
+    options.stderr_path = error_path_;
     auto program = std::make_unique<ProgramProcess>(options);
-    dup2(saved, 2);
-    close(saved);
-    close(file);
     EXPECT_TRUE(program->Started());
     return program;
   }

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "reference/expected_output.h"
 #include "support/fault_setup.h"
 #include "support/program_run.h"
 #include "support/pty_dialogue.h"
@@ -32,7 +32,6 @@ using std::chrono::seconds;
 
 constexpr milliseconds kPromptTime = seconds(10);
 constexpr milliseconds kEndTime = seconds(30);
-constexpr char kReadyPrompt[] = " Make sure your printer is ready and paper align. Press Enter to Continue:";
 constexpr char kPortThatNamesNothing[] = "/nonexistent/numora-lp";
 // Answers that decline everything after the printer question and end the program.
 constexpr char kDeclineToEnd[] = "N\rN\rN\rN\r";
@@ -458,7 +457,7 @@ TEST_F(Faults, HangupSignalEndsTheProgramWithTheTerminalGivenBack) {
     ASSERT_NO_FATAL_FAILURE(e2e::StartAtCountQuestion(session));
     if (c.report_waits) {
       session.Send("1\rN\r");
-      ASSERT_TRUE(session.WaitForText(e2e::kHitAnyKey)) << session.Dump();
+      ASSERT_TRUE(session.WaitForText(kHitAnyKey)) << session.Dump();
     }
     ASSERT_EQ(kill(session.Pid(), SIGHUP), 0);
     ASSERT_TRUE(session.WaitForExit()) << session.Dump();
@@ -478,7 +477,7 @@ void Faults::CloseTerminalAndWaitForTheEnd(const HangupCase& c, bool hangup_igno
     ASSERT_EQ(mkdir((directory + "/lotto.tmp").c_str(), 0755), 0);
   }
   LaunchOptions options = Options(directory);
-  options.on_terminal = true;
+  options.terminal = e2e::TerminalOptions{};
   options.hangup_ignored = hangup_ignored;
   ProgramProcess program(options);
   ASSERT_TRUE(program.WaitForOutput("Manual printed out", kPromptTime)) << program.output();
@@ -486,7 +485,7 @@ void Faults::CloseTerminalAndWaitForTheEnd(const HangupCase& c, bool hangup_igno
   ASSERT_TRUE(program.WaitForOutput("How many quick pick", kPromptTime)) << program.output();
   if (c.report_waits) {
     program.Send("1\rN\r");
-    ASSERT_TRUE(program.WaitForOutput(e2e::kHitAnyKey, kPromptTime)) << program.output();
+    ASSERT_TRUE(program.WaitForOutput(kHitAnyKey, kPromptTime)) << program.output();
   }
   program.CloseTerminal();  // the master side closed: the kernel hangs the terminal up
   ASSERT_TRUE(program.WaitForExit(kEndTime)) << "still running after the hangup";

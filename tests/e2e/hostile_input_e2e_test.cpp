@@ -1,5 +1,5 @@
 // End-to-end runs of the program on hostile input: megabytes of random bytes, every byte value at every
-// question, lines of a million characters, ten million sets, and broken escape sequences typed on a terminal.
+// question, lines of a million characters, millions of sets, and broken escape sequences typed on a terminal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "reference/expected_output.h"
 #include "support/fault_setup.h"
 #include "support/program_run.h"
 #include "support/pty_dialogue.h"
@@ -261,8 +261,12 @@ long PeakMemoryOfSets(int sets, const std::string& directory, std::string& outpu
   return program.peak_rss_kb();
 }
 
-TEST_F(Hostile, TenMillionSetsAreWrittenThroughInBoundedMemory) {
-  constexpr int kSets = 10000000;
+// The peak memory of many sets against that of a thousand: the run may grow by a few megabytes, far less than
+// the pick file it writes, so the sets are written through and not held. (Ten million sets in a release build,
+// fewer in the sanitizer build, where the program runs many times slower.)
+TEST_F(Hostile, ManySetsAreWrittenThroughInBoundedMemory) {
+  constexpr int kSets = NUMORA_MANY_SETS;
+  constexpr long kGrowthAllowedKb = 8 * 1024;
   std::string few_output, output;
   long few_sets_memory = PeakMemoryOfSets(1000, Directory(), few_output);
   std::string directory = Directory();
@@ -270,8 +274,10 @@ TEST_F(Hostile, TenMillionSetsAreWrittenThroughInBoundedMemory) {
   EXPECT_EQ(output, UpToPrinterAnswer(std::to_string(kSets)) + Asked(kReviewPrompt) +
                         FatalReportBytes("Input past end of file"));
   EXPECT_LT(memory, 64 * 1024) << "peak resident memory in kB";
-  EXPECT_LT(memory, few_sets_memory + 8 * 1024) << "kB for ten million sets against " << few_sets_memory
-                                                 << " kB for a thousand";
+  EXPECT_LT(memory, few_sets_memory + kGrowthAllowedKb)
+      << "kB for " << kSets << " sets against " << few_sets_memory << " kB for a thousand";
+  EXPECT_GT(static_cast<long>(std::filesystem::file_size(directory + "/lotto.tmp")), 2 * kGrowthAllowedKb * 1024)
+      << "the pick file is not much larger than the growth allowed, so the bound shows nothing";
 
   std::ifstream file(directory + "/lotto.tmp", std::ios::binary);
   ASSERT_TRUE(file.is_open());
@@ -332,9 +338,9 @@ TEST(HostileTerminal, BrokenEscapeSequencesLeaveTheAnswerAndTheScreenWhole) {
     session.Send("\x15" "3\r");  // Ctrl-U clears whatever the sequence left in the answer
     EXPECT_TRUE(session.WaitForRow(9, e2e::Asked(e2e::kPrinterPrompt))) << session.Dump();
     EXPECT_EQ(session.RowText(8), e2e::Asked(e2e::kCountPrompt, "3")) << session.Dump();
-    EXPECT_EQ(session.RowText(1), e2e::kNameLine) << session.Dump();
-    EXPECT_EQ(session.RowText(6), e2e::Trimmed(e2e::kDescriptionLine1)) << session.Dump();
-    EXPECT_EQ(session.RowText(7), e2e::Trimmed(e2e::kDescriptionLine2)) << session.Dump();
+    EXPECT_EQ(session.RowText(1), kNameLine) << session.Dump();
+    EXPECT_EQ(session.RowText(6), e2e::Trimmed(kDescriptionLine1)) << session.Dump();
+    EXPECT_EQ(session.RowText(7), e2e::Trimmed(kDescriptionLine2)) << session.Dump();
   }
 }
 

@@ -2,7 +2,6 @@
 // every byte of the printed manual and sets, and a port that names nothing usable with its cause.
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/pseudo_terminal.h"
+#include "reference/expected_output.h"
 #include "support/print_scheduler.h"
 #include "support/program_run.h"
 
@@ -21,60 +22,6 @@ namespace {
 
 // Manual yes, Enter at the ready prompt, two sets printed and shown, the rest declined.
 constexpr char kManualAndTwoSets[] = "Y\r\r2\rY\rY\rN\rN\rN\r";
-
-std::string BoxLine(const std::string& text) { return "*  " + text + std::string(75 - 4 - text.size(), ' ') + "*"; }
-
-// The printed manual: 62 lines, each with its line end, then the form feed with its own.
-std::string ManualBytes() {
-  const std::vector<std::string> lines = {
-      std::string(75, '*'),
-      BoxLine("PROGRAM NAME: NUMORA v1.02"),
-      BoxLine("DISCRIPTION: Made for Illinois lotto. That has 6 numbers from 1 to 54"),
-      BoxLine("will also work for state that has 6 numbers from 1 to 54"),
-      std::string(75, '*'),
-      " Manual for Numora v1.02",
-      " This program is really easily to use. This program is design",
-      " to help you picking your winning numbers easier than ever before",
-      " The questions you will be asked are to help find out what you want.",
-      " The first question you will be asked is:",
-      " How many quick pick numbers do you want ?",
-      " Put how many sets of 6 numbers do want ?  If you answer 3 ",
-      " You will get a printout like ie: ",
-      "",
-      " Lotto Quick Pick : 34  17  38  32  28  49",
-      " Lotto Quick Pick : 34  12  39  15  35  49",
-      " Lotto Quick Pick : 9   38  44  10  23  21",
-      "",
-      " If you want a hard copy print out of this you will be ask this:",
-      " Do you want a print out of theses on numbers to printer Y or N",
-      "",
-      " If you don't have a printer or want a printout of this just answer N for No",
-      "",
-      " If you want to display the numbers to the screen answer this question Y for Yes",
-      "",
-      " Do you want to see the numbers Y or N ",
-      "",
-      " This question is for tracking how often each number hits ",
-      " This is a really nice feature for tracking hot and cold numbers",
-      " If your really interested in finding out what numbers hit more than often",
-      " You can use this for picking your numbers to play on.",
-      "",
-      " Do you want to see the stats on the numbers Y or N ",
-      " Here are the stats on each number 1 to 54 ",
-      std::string(60, '='),
-      " After you have looked at thoses stats the 6 hot numbers will display",
-      " You may notice sometimes there is 7 or 8 numbers that can be the hotest",
-      " This will only take 6, If you want more numbers than look at the ",
-      " Stats for the next numbers you would want.",
-      " Do you want to see the 6 most picked numbers Y or N ",
-      "",
-      " The 6 Most picked numbers from this run ",
-  };
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  for (int i = 0; i < 20; ++i) bytes += "\r\n";
-  return bytes + "\x0c\r\n";
-}
 
 // The set lines as the review showed them on the screen, each with the printer's line end.
 std::string SetBytesShown(const std::string& output) {
@@ -91,34 +38,26 @@ std::string SetBytesShown(const std::string& output) {
 class PtyPrinter {
  public:
   PtyPrinter() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    path_ = ptsname(master_);
-    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    reader_ = std::thread([this] { Collect(); });
+    if (pair_.ok()) reader_ = std::thread([this] { Collect(); });
   }
-  ~PtyPrinter() {
-    Stop();
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
+  ~PtyPrinter() { Stop(); }
   // Stops collecting once nothing more arrives, and gives everything printed.
   const std::string& Printed() {
     Stop();
     return printed_;
   }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return pair_.slave_path(); }
 
  private:
   void Collect() {
     char buffer[4096];
-    pollfd entry{master_, POLLIN, 0};
+    pollfd entry{pair_.master(), POLLIN, 0};
     for (;;) {
       int ready = poll(&entry, 1, 100);
       if (ready == 0 && stop_) return;
       if (ready < 0) return;
       if (ready == 0) continue;
-      ssize_t got = read(master_, buffer, sizeof buffer);
+      ssize_t got = read(pair_.master(), buffer, sizeof buffer);
       if (got <= 0) return;
       printed_.append(buffer, static_cast<size_t>(got));
     }
@@ -128,9 +67,7 @@ class PtyPrinter {
     if (reader_.joinable()) reader_.join();
   }
 
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
+  PseudoTerminal pair_{true};
   std::atomic<bool> stop_ = false;
   std::thread reader_;
   std::string printed_;
@@ -145,7 +82,7 @@ TEST(PrinterRun, ManualAndSetsReachAPseudoTerminalPrinterByteForByte) {
   EXPECT_EQ(run.exit_code, 0) << run.output;
   std::string sets = SetBytesShown(run.output);
   EXPECT_EQ(std::count(sets.begin(), sets.end(), '\n'), 2) << run.output;
-  EXPECT_EQ(printer.Printed(), ManualBytes() + sets);
+  EXPECT_EQ(printer.Printed(), PrintedManualBytes() + sets);
 }
 
 TEST(PrinterRun, ManualAndSetsReachASpoolerCommandAsOneJob) {
@@ -156,7 +93,7 @@ TEST(PrinterRun, ManualAndSetsReachASpoolerCommandAsOneJob) {
   EXPECT_EQ(run.exit_code, 0) << run.output;
   std::string sets = SetBytesShown(run.output);
   EXPECT_EQ(std::count(sets.begin(), sets.end(), '\n'), 2) << run.output;
-  EXPECT_EQ(ReadFile(job), ManualBytes() + sets);
+  EXPECT_EQ(ReadFile(job), PrintedManualBytes() + sets);
 }
 
 TEST(PrinterRun, NothingAskedForPrintingLeavesThePortAlone) {
@@ -186,14 +123,14 @@ TEST(PrinterRun, PortThatNamesNothingUsableIsDeviceUnavailableWithItsCause) {
     std::ofstream(regular, std::ios::binary | std::ios::trunc) << "keep";
     RunOptions options;
     options.environment["NUMORA_LPT1"] = c.setting;
-    std::string errors;
-    ProgramRun run = RunCapturingErrors("Y\r\r", options, errors);
+    options.capture_errors = true;
+    ProgramRun run = RunWithInput("Y\r\r", options);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.output.find("Device unavailable in module KEMBRIX  at address "), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Make sure your printer"), std::string::npos);  // refused before the prompt
     EXPECT_EQ(run.output.find("LPT1"), std::string::npos);                    // the cause is not the report
-    EXPECT_EQ(errors, "numora: " + c.cause + "\n");
+    EXPECT_EQ(run.errors, "numora: " + c.cause + "\n");
     EXPECT_EQ(ReadFile(regular), "keep");
   }
 }

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "reference/expected_output.h"
 #include "support/program_run.h"
 
 namespace {
 
-constexpr char kNoon[] = "2026-01-01 12:00:00";
+using e2e::kNoon;
 constexpr char kEndOfInput[] = "Input past end of file";
 
 std::string PickFileOf(const ProgramRun& run) { return ReadFile(run.directory + "/lotto.tmp"); }
@@ -112,23 +112,6 @@ const std::vector<Scenario>& Scenarios() {
        "2026-06-30 09:06:01"},
   };
   return scenarios;
-}
-
-TEST(RedirectedReference, FollowsTheGeneratorsWorkedExamples) {
-  ReferenceGenerator from_start;
-  EXPECT_EQ(from_start.DrawNumber(), 39);
-  EXPECT_EQ(from_start.DrawNumber(), 29);
-  EXPECT_EQ(from_start.DrawNumber(), 32);
-  EXPECT_EQ(from_start.state(), 0x945B55u);
-  EXPECT_EQ(ClockWord(4320050), 0x58F5);  // 43200.5 seconds
-  EXPECT_EQ(ClockWord(0), 0);
-  EXPECT_EQ(HundredthsOfDay("2026-01-01 12:00:00"), 4320000);
-  ReferenceGenerator reseeded;
-  Tally tally{};
-  PickSet set = reseeded.DrawSet(0x58F5, tally);
-  EXPECT_EQ(set[0], 44);
-  EXPECT_EQ(set[1], 1);
-  EXPECT_EQ(set[2], 46);
 }
 
 TEST_F(RedirectedRun, ScenariosGiveTheExpectedBytes) {

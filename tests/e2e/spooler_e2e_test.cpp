@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "reference/expected_output.h"
 #include "support/print_scheduler.h"
 #include "support/program_run.h"
 #include "support/pty_dialogue.h"
@@ -63,7 +63,10 @@ class SpoolerRun : public ::testing::Test {
     if (!lpt1.empty()) options.environment["NUMORA_LPT1"] = lpt1;
     ExpectedRun expected = BuildExpectedRun(script, HundredthsOfDay(options.frozen_time));
     expected_output_ = expected.output;
-    return RunCapturingErrors(InputOf(expected.answers, "\n"), options, errors);
+    options.capture_errors = true;
+    ProgramRun run = RunWithInput(InputOf(expected.answers, "\n"), options);
+    errors = run.errors;
+    return run;
   }
 
   PrintScheduler scheduler_;
@@ -174,7 +177,7 @@ TEST_F(SpoolerRun, BreakEndsTheWaitForTheSchedulerAtOnce) {
   session.Send(e2e::keys::kCtrlC);
   ASSERT_TRUE(session.WaitForText("*Break*", milliseconds(5000))) << session.Dump();
   EXPECT_LT(Clock::now() - pressed, milliseconds(3000));
-  ASSERT_TRUE(session.WaitForText(e2e::kHitAnyKey)) << session.Dump();
+  ASSERT_TRUE(session.WaitForText(kHitAnyKey)) << session.Dump();
   ASSERT_TRUE(e2e::PressKeyUntilExit(session)) << session.Dump();
   EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_TRUE(e2e::SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))

@@ -18,89 +18,11 @@
 namespace e2e {
 namespace {
 
-// The quick picks that the program draws under the frozen clock, with the counts of every draw.
-struct PickRunReference {
-  std::vector<std::array<int, 6>> sets;
-  std::array<int, 55> tally{};
-  std::array<int, 6> top_six{};  // ascending
-};
-
-// The 16-bit value that a reseed from the given time of day installs in bits 8 to 23 of the state.
-uint32_t ReseedWord(float time_of_day) {
-  double widened = time_of_day;
-  uint64_t bits = 0;
-  std::memcpy(&bits, &widened, sizeof bits);
-  uint32_t upper = static_cast<uint32_t>(bits >> 32);
-  return (upper >> 16) ^ (upper & 0xFFFF);
-}
-
-// Draws the sets as the program does: the clock does not move, so only the first set reseeds.
-PickRunReference ReferencePickRun(int set_count, float time_of_day) {
-  PickRunReference run;
-  uint32_t state = 0x050000;
-  state = (state & 0xFF) | (ReseedWord(time_of_day) << 8);
-  auto draw = [&] {
-    state = static_cast<uint32_t>((uint64_t{state} * 16598013u + 12820163u) & 0xFFFFFF);
-    int number = static_cast<int>((uint64_t{state} * 54) >> 24) + 1;
-    ++run.tally[number];
-    return number;
-  };
-  for (int k = 0; k < set_count; ++k) {
-    std::array<int, 6> set{};
-    for (int i = 0; i < 6; ++i) {
-      do {
-        set[i] = draw();
-      } while (std::find(set.begin(), set.begin() + i, set[i]) != set.begin() + i);
-    }
-    run.sets.push_back(set);
-  }
-  std::vector<int> chosen;
-  for (int pass = 0; pass < 6; ++pass) {
-    int best = 0;
-    int best_count = 0;
-    for (int x = 1; x <= 54; ++x) {
-      if (run.tally[x] > best_count && std::find(chosen.begin(), chosen.end(), x) == chosen.end()) {
-        best = x;
-        best_count = run.tally[x];
-      }
-    }
-    chosen.push_back(best);
-  }
-  std::sort(chosen.begin(), chosen.end());
-  std::copy(chosen.begin(), chosen.end(), run.top_six.begin());
-  return run;
-}
+// The noon of the frozen clock, in hundredths of a second since midnight.
+constexpr int kNoonHundredths = 12 * 3600 * 100;
 
 // One set as the review shows it, trailing blank dropped.
-std::string SetLine(const std::array<int, 6>& set) {
-  std::string line = " Lotto Quick pick : ";
-  for (int number : set) line += IntegerText(number);
-  return Trimmed(line);
-}
-
-// A number right-aligned in a field of four columns.
-std::string Field4(int value) {
-  std::string digits = std::to_string(value);
-  std::string field(4 - std::min<size_t>(4, digits.size()), ' ');
-  field += digits;
-  return field;
-}
-
-// The rows of the tally table: from column 5, five " #### " pairs of number and count to a row.
-std::vector<std::string> TallyRows(const PickRunReference& run) {
-  std::vector<std::string> rows;
-  for (int x = 1; x <= 54; ++x) {
-    if ((x - 1) % 5 == 0) rows.push_back("    ");
-    std::string& row = rows.back();
-    row += ' ';
-    row += Field4(x);
-    row += "  ";
-    row += Field4(run.tally[x]);
-    row += ' ';
-  }
-  for (std::string& row : rows) row = Trimmed(row);
-  return rows;
-}
+std::string SetRow(const PickSet& set) { return Trimmed(SetLine(set)); }
 
 // Expects the rows from first_row on to show the texts, one row each.
 void ExpectRows(PtySession& session, int first_row, const std::vector<std::string>& texts) {
@@ -117,10 +39,9 @@ void Answer(PtySession& session, std::string_view answer, int next_row, const st
 }
 
 // The tally table as the most-drawn six leaves it: heading, rule, the eleven rows of pairs, an empty row.
-std::vector<std::string> TallyTableRows(const PickRunReference& run) {
-  std::vector<std::string> rows = {"       Here are the stats on each number 1 to 54", "      " + std::string(60, '=')};
-  std::vector<std::string> pairs = TallyRows(run);
-  rows.insert(rows.end(), pairs.begin(), pairs.end());
+std::vector<std::string> TallyTableRows(const Tally& tally) {
+  std::vector<std::string> rows;
+  for (const std::string& line : TallyTableLines(tally)) rows.push_back(Trimmed(line));
   rows.push_back("");
   return rows;
 }
@@ -168,7 +89,7 @@ TEST(TerminalScreens, BannerShowsBlueTextOnLightGreyOverTheWholeGrid) {
 
 // Six sets: a review page of five sets and the pause, the sixth set, the tally table, the most-drawn six.
 TEST(TerminalScreens, PickRunShowsReviewTallyAndMostDrawnSix) {
-  PickRunReference run = ReferencePickRun(6, 43200.0f);
+  PickRunDraws run = DrawPickRun(6, kNoonHundredths);
   PtySession session;
   ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
   ASSERT_NO_FATAL_FAILURE(Answer(session, "6", 9, Asked(kPrinterPrompt)));
@@ -176,7 +97,7 @@ TEST(TerminalScreens, PickRunShowsReviewTallyAndMostDrawnSix) {
   ASSERT_NO_FATAL_FAILURE(Answer(session, "y", 18, Asked(kPausePrompt)));
   session.Settle();
   std::vector<std::string> page = {""};
-  for (int i = 0; i < 5; ++i) page.insert(page.end(), {"", SetLine(run.sets[i])});
+  for (int i = 0; i < 5; ++i) page.insert(page.end(), {"", SetRow(run.sets[i])});
   page.insert(page.end(), {"", Asked(kPausePrompt), "", ""});
   ExpectRows(session, 6, page);
   EXPECT_EQ(session.RowText(1), kNameLine);
@@ -185,18 +106,17 @@ TEST(TerminalScreens, PickRunShowsReviewTallyAndMostDrawnSix) {
   EXPECT_EQ(session.Colours(8, 3).background, kLightGrey);
 
   ASSERT_NO_FATAL_FAILURE(Answer(session, "", 9, "      " + Asked(kStatsPrompt)));
-  ExpectRows(session, 6, {"", "", SetLine(run.sets[5])});
+  ExpectRows(session, 6, {"", "", SetRow(run.sets[5])});
   ExpectRows(session, 10, std::vector<std::string>(11, ""));
 
   ASSERT_NO_FATAL_FAILURE(Answer(session, "y", 21, Asked(kSixPrompt)));
   session.Settle();
   ExpectRows(session, 6, {""});
-  ExpectRows(session, 7, TallyTableRows(run));  // scrolled up inside rows 7 to 20
+  ExpectRows(session, 7, TallyTableRows(run.tally));  // scrolled up inside rows 7 to 20
 
-  std::string six;
-  for (int number : run.top_six) six += IntegerText(number);
+  std::string six = SixNumbersText(run.tally);
   ASSERT_NO_FATAL_FAILURE(Answer(session, "y", 24, Asked(six + std::string(kContinuePrompt))));
-  ExpectRows(session, 21, {Asked(kSixPrompt, "y"), "", " The 6 Most picked numbers from this run"});
+  ExpectRows(session, 21, {Asked(kSixPrompt, "y"), "", Trimmed(kSixHeading)});
   EXPECT_EQ(session.Cursor(), (CursorPosition{24, static_cast<int>(six.size() + kContinuePrompt.size()) + 1}));
 
   session.Send("N\r");
@@ -230,8 +150,8 @@ TEST(TerminalScreens, NextPickRunStartsAfreshWithCountsAtZero) {
   ASSERT_NO_FATAL_FAILURE(Answer(session, "y", 21, Asked(kSixPrompt)));
   ASSERT_NO_FATAL_FAILURE(Answer(session, "y", 24, Asked(" 0  0  0  0  0  0 " + std::string(kContinuePrompt))));
   ExpectRows(session, 6, {"      " + Asked(kStatsPrompt, "y")});
-  ExpectRows(session, 7, TallyTableRows(ReferencePickRun(0, 43200.0f)));
-  ExpectRows(session, 21, {Asked(kSixPrompt, "y"), "", " The 6 Most picked numbers from this run"});
+  ExpectRows(session, 7, TallyTableRows(Tally{}));
+  ExpectRows(session, 21, {Asked(kSixPrompt, "y"), "", Trimmed(kSixHeading)});
 }
 
 // A count answer that does not convert: the answer row, an empty row, the message, then the prompt again.
@@ -340,8 +260,7 @@ TEST(TerminalScreens, RedirectedOutputGetsThePromptsAndTheTerminalTheEcho) {
     expected += std::string(text) + "\r\n";
   };
   ASSERT_NO_FATAL_FAILURE(answer(kStartPrompt, "N"));
-  expected += std::string(kNameLine) + "\r\n" + std::string(kDescriptionLine1) + "\r\n" +
-              std::string(kDescriptionLine2) + "\r\n";
+  expected += BannerBytes();
   ASSERT_NO_FATAL_FAILURE(answer(kCountPrompt, "0"));
   EXPECT_EQ(session.Colours(1, 1).background, kLightGrey) << "the display is not in the program's colours";
   ASSERT_NO_FATAL_FAILURE(answer(kPrinterPrompt, "N"));

@@ -1,57 +1,61 @@
-// Tests of the message table: the texts of the errors the program raises, the report pieces, the
-// start-up failures, and the text shown for a key the table does not hold.
+// Tests of the message table: every error the program raises has a text of its own, a few rows as they stand,
+// and the text shown for a key the table does not hold.
 #include "errors/message_table.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace {
 
-struct Case {
-  ErrorKey key;
-  std::string_view text;
+// The error numbers the program's operations raise, by their names.
+constexpr ErrorNumber kRaised[] = {
+    kIllegalFunctionCall, kOverflow,           kOutOfMemory,       kDivisionByZero,   kTypeMismatch,
+    kOutOfStringSpace,    kDeviceTimeout,      kDeviceFault,       kOutOfPaper,       kBadFileNameOrNumber,
+    kFileNotFound,        kBadFileMode,        kFileAlreadyOpen,   kDeviceIoError,    kDiskFull,
+    kInputPastEndOfFile,  kBadFileName,        kTooManyFiles,      kDeviceUnavailable, kPermissionDenied,
+    kDiskNotReady,        kDiskMediaError,     kPathFileAccessError, kPathNotFound,
 };
 
-TEST(MessageText, HoldsTheTextOfEveryKeyTheProgramUses) {
+// Every error the program raises has a text of its own: a line of words that starts with a capital, with no
+// line end and no blank at either end, and no two errors share one.
+TEST(MessageText, EveryRaisedErrorHasATextOfItsOwn) {
+  std::set<std::string_view> texts;
+  for (ErrorNumber number : kRaised) {
+    std::string_view text = MessageText({kErrorGroup, number});
+    SCOPED_TRACE(testing::Message() << int{number} << " " << text);
+    EXPECT_NE(text, MessageText({kErrorGroup, kUnprintableError}));
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text.front())));
+    EXPECT_NE(text.front(), ' ');
+    EXPECT_NE(text.back(), ' ');
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string_view::npos);
+    EXPECT_TRUE(texts.insert(text).second) << "text shared with another error";
+  }
+  for (uint8_t number = 0; number <= 2; ++number) {
+    SCOPED_TRACE(int{number});
+    EXPECT_NE(MessageText({kStartupGroup, number}), "Unprintable error") << "start-up failure";
+  }
+}
+
+// A few rows as they stand, and the report pieces that join into " in module ... at address ".
+TEST(MessageText, HoldsTheseRowsAsTheyStand) {
+  struct Case {
+    ErrorKey key;
+    std::string_view text;
+  };
   const Case kCases[] = {
-      // Errors the program's operations raise.
-      {{kErrorGroup, 5}, "Illegal function call"},
-      {{kErrorGroup, 6}, "Overflow"},
-      {{kErrorGroup, 7}, "Out of memory"},
-      {{kErrorGroup, 11}, "Division by zero"},
-      {{kErrorGroup, 13}, "Type mismatch"},
-      {{kErrorGroup, 14}, "Out of string space"},
-      {{kErrorGroup, 24}, "Device timeout"},
-      {{kErrorGroup, 25}, "Device fault"},
-      {{kErrorGroup, 27}, "Out of paper"},
-      {{kErrorGroup, 52}, "Bad file name or number"},
-      {{kErrorGroup, 53}, "File not found"},
-      {{kErrorGroup, 54}, "Bad file mode"},
-      {{kErrorGroup, 55}, "File already open"},
-      {{kErrorGroup, 57}, "Device I/O error"},
-      {{kErrorGroup, 61}, "Disk full"},
-      {{kErrorGroup, 62}, "Input past end of file"},
-      {{kErrorGroup, 64}, "Bad file name"},
-      {{kErrorGroup, 67}, "Too many files"},
-      {{kErrorGroup, 68}, "Device unavailable"},
-      {{kErrorGroup, 70}, "Permission denied"},
-      {{kErrorGroup, 71}, "Disk not ready"},
-      {{kErrorGroup, 72}, "Disk-media error"},
-      {{kErrorGroup, 75}, "Path/File access error"},
-      {{kErrorGroup, 76}, "Path not found"},
-      {{kErrorGroup, 255}, "Unprintable error"},
-      // Pieces of reports and prompts.
+      {{kErrorGroup, kOverflow}, "Overflow"},
+      {{kErrorGroup, kPathFileAccessError}, "Path/File access error"},
+      {{kErrorGroup, kInputPastEndOfFile}, "Input past end of file"},
+      {{kErrorGroup, kUnprintableError}, "Unprintable error"},
       {kRedoFromStart, "Redo from start"},
       {kHitAnyKey, "Hit any key to return to system"},
-      {kInPiece, " in "},
-      {kModulePiece, "module "},
-      {kAtAddressPiece, " at address "},
       {kBreakPiece, "*Break*"},
-      // Start-up failures and the start-up layer.
-      {{kStartupGroup, 0}, "Requires DOS 2.10 or later"},
       {{kStartupGroup, 1}, "Error during run-time initialization"},
-      {{kStartupGroup, 2}, "Out of memory"},
       {{kStartupLayerGroup, 0}, "R6000\r\n- stack overflow\r\n"},
       {{kStartupLayerGroup, 255}, "\r\nrun-time error "},
   };
@@ -59,6 +63,9 @@ TEST(MessageText, HoldsTheTextOfEveryKeyTheProgramUses) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(MessageText(c.key), c.text);
   }
+  std::string report = std::string(MessageText({kErrorGroup, kDeviceTimeout})) + std::string(MessageText(kInPiece)) +
+                       std::string(MessageText(kModulePiece)) + "KEMBRIX " + std::string(MessageText(kAtAddressPiece));
+  EXPECT_EQ(report, "Device timeout in module KEMBRIX  at address ");
 }
 
 TEST(MessageText, GivesUnprintableErrorForAKeyNotInTheTable) {

@@ -23,43 +23,13 @@
 #include <string>
 #include <thread>
 
+#include "common/pseudo_terminal.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
-
-// A pseudo-terminal: the slave is the printer, the master side reads what it printed.
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) slave_path_ = ptsname(master_);
-  }
-  ~PseudoTerminal() { CloseMaster(); }
-  void CloseMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-  // Reads until `count` bytes came or nothing more comes for a while.
-  std::string Read(size_t count) {
-    std::string bytes;
-    char buffer[512];
-    pollfd entry{master_, POLLIN, 0};
-    while (bytes.size() < count && poll(&entry, 1, 5000) > 0) {
-      ssize_t got = read(master_, buffer, std::min(sizeof buffer, count - bytes.size()));
-      if (got <= 0) break;
-      bytes.append(buffer, static_cast<size_t>(got));
-    }
-    return bytes;
-  }
-  int master() const { return master_; }
-  const std::string& slave_path() const { return slave_path_; }
-
- private:
-  int master_ = -1;
-  std::string slave_path_;
-};
 
 // A keyboard of a pipe: the test types bytes into it; byte 3 is the break. Like the program's keys, the
 // watch takes what was typed and keeps it.

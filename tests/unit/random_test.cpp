@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -13,29 +12,13 @@
 
 #include "console_fakes.h"
 #include "numbers/clock.h"
+#include "reference/expected_output.h"
 
 namespace {
 
-constexpr uint32_t kMultiplier = 16598013;
-constexpr uint32_t kIncrement = 12820163;
-constexpr uint32_t kStates = 1u << 24;
-
-// The state whose successor is target, so a test can make the generator land on any state.
-uint32_t StateBefore(uint32_t target) {
-  uint32_t inverse = 1;  // Newton's step doubles the correct low bits of the odd multiplier's inverse
-  for (int i = 0; i < 5; ++i) inverse *= 2 - kMultiplier * inverse;
-  return ((target - kIncrement) * inverse) & (kStates - 1);
-}
-
-// One set of six distinct numbers, drawn again on a repeat, as the quick-pick generator draws it.
-std::array<int16_t, 6> DrawSet(RandomGenerator& random) {
-  std::array<int16_t, 6> set{};
-  for (size_t i = 0; i < set.size(); ++i) {
-    do {
-      set[i] = DrawNumber(random);
-    } while (std::find(set.begin(), set.begin() + i, set[i]) != set.begin() + i);
-  }
-  return set;
+// One set of six distinct numbers drawn from the generator, by the reference's rule for a set.
+PickSet DrawSet(RandomGenerator& random) {
+  return DrawSetFrom([&] { return static_cast<int>(DrawNumber(random)); });
 }
 
 class RandomGeneratorTest : public ::testing::Test {
@@ -109,14 +92,14 @@ TEST_F(RandomGeneratorTest, DrawsTheLowestAndHighestNumberAtTheEndStates) {
   EXPECT_EQ(random_.RandomFraction(), 0.0f);
   random_.set_state(StateBefore(0));
   EXPECT_EQ(DrawNumber(random_), 1);
-  random_.set_state(StateBefore(kStates - 1));
+  random_.set_state(StateBefore(kRandomStates - 1));
   EXPECT_EQ(DrawNumber(random_), 54);
 }
 
 // The generator visits every state once per period, so one period shows how often each number comes.
 TEST_F(RandomGeneratorTest, EveryNumberComesFromItsShareOfTheStates) {
   std::array<int, 55> counts{};
-  for (uint32_t i = 0; i < kStates; ++i) ++counts[DrawNumber(random_)];
+  for (uint32_t i = 0; i < kRandomStates; ++i) ++counts[DrawNumber(random_)];
   const std::set<int> kOftener = {1, 6, 11, 17, 22, 28, 33, 38, 44, 49};
   EXPECT_EQ(counts[0], 0);
   for (int number = 1; number <= 54; ++number) {
@@ -159,8 +142,8 @@ TEST_F(RandomGeneratorTest, ReseedsFromTheClockOnlyWhenTheValueChanges) {
 // the generator runs on instead.
 TEST_F(RandomGeneratorTest, SetsDoNotRepeatWhileTheClockStandsStill) {
   RandomGenerator literal(clock_);
-  std::set<std::array<int16_t, 6>> sets;
-  std::set<std::array<int16_t, 6>> literal_sets;
+  std::set<PickSet> sets;
+  std::set<PickSet> literal_sets;
   for (int set = 0; set < 100; ++set) {
     random_.ReseedFromClock();
     sets.insert(DrawSet(random_));

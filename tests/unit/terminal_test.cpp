@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "common/pseudo_terminal.h"
 #include "platform/terminal_keys.h"
 
 namespace {
@@ -29,40 +30,27 @@ constexpr int kWaitMs = 5000;  // how long a test waits for bytes or a child bef
 // A pseudo-terminal: the master side plays the user's terminal, the slave side is the program's.
 class Pty {
  public:
-  explicit Pty(int rows = 25, int columns = 80) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    winsize size = {};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-  ~Pty() {
-    if (slave_ >= 0) close(slave_);
-    CloseMaster();
-  }
-  bool ok() const { return master_ >= 0 && slave_ >= 0; }
-  int master() const { return master_; }
-  int slave() const { return slave_; }
-  void CloseMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-  TerminalFds Fds() const { return TerminalFds{slave_, slave_, true, true}; }
+  explicit Pty(int rows = 25, int columns = 80) : pair_(true, rows, columns) {}
+  bool ok() const { return pair_.ok(); }
+  int master() const { return pair_.master(); }
+  int slave() const { return pair_.slave(); }
+  void CloseMaster() { pair_.CloseMaster(); }
+  TerminalFds Fds() const { return TerminalFds{slave(), slave(), true, true}; }
 
   // Types bytes on the user's side.
-  void Type(std::string_view bytes) const { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void Type(std::string_view bytes) const {
+    ASSERT_EQ(write(master(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
 
   // What the program wrote to its terminal, up to and without a marker the test writes after it.
   std::string OutputSoFar() const {
-    EXPECT_EQ(write(slave_, "#", 1), 1);
+    EXPECT_EQ(write(slave(), "#", 1), 1);
     std::string output;
     while (output.empty() || output.back() != '#') {
-      pollfd waiting{master_, POLLIN, 0};
+      pollfd waiting{master(), POLLIN, 0};
       if (poll(&waiting, 1, kWaitMs) <= 0) break;
       char block[512];
-      ssize_t count = read(master_, block, sizeof block);
+      ssize_t count = read(master(), block, sizeof block);
       if (count <= 0) break;
       output.append(block, static_cast<size_t>(count));
     }
@@ -74,15 +62,14 @@ class Pty {
   void WaitForTyped(int count) const {
     for (int tries = 0; tries < kWaitMs; ++tries) {
       int held = 0;
-      if (ioctl(slave_, FIONREAD, &held) == 0 && held >= count) return;
+      if (ioctl(slave(), FIONREAD, &held) == 0 && held >= count) return;
       usleep(1000);
     }
     ADD_FAILURE() << "typed bytes did not arrive";
   }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  PseudoTerminal pair_;
 };
 
 termios ModesOf(int fd) {

@@ -1,9 +1,6 @@
-// Runs of the built program set up to meet trouble: standard streams closed, refusing or going away, a
-// file-size limit, a pseudo-terminal that hangs up, private mounts; and the reference sets of a frozen noon.
+// What the fault tests set up around a run of the program: its outcome, directories and private mounts of their
+// own, a pseudo-terminal printer that can hang up; and the reference sets of a frozen noon.
 #pragma once
-
-#include <sys/resource.h>
-#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
@@ -15,95 +12,19 @@
 #include <utility>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "common/pseudo_terminal.h"
+#include "reference/expected_output.h"
+#include "support/launcher.h"
 
 namespace faults {
 
-inline constexpr char kNoon[] = "2026-01-01 12:00:00";
-
-// What the program gets as standard input.
-enum class InputKind {
-  kPipe,    // a pipe the test writes into (Send, CloseInput)
-  kFile,    // a regular file (LaunchOptions::input_file)
-  kClosed,  // descriptor 0 closed
-};
-
-// What the program gets as standard output.
-enum class OutputKind {
-  kPipe,      // a pipe the test reads (output(), CloseOutput)
-  kClosed,    // descriptor 1 closed
-  kFull,      // /dev/full: every write is refused with "no space"
-  kReadOnly,  // /dev/null opened for reading only: every write is refused
-};
-
-struct LaunchOptions {
-  std::string directory;                   // the program's current directory; must exist
-  std::string frozen_time = kNoon;         // local time in TZ=UTC; empty for the real clock
-  std::vector<std::pair<std::string, std::string>> environment;  // more variables
-  InputKind input = InputKind::kPipe;
-  bool input_non_blocking = false;         // the input pipe's O_NONBLOCK set, as another user of it may leave it
-  std::string input_file;                  // for InputKind::kFile
-  OutputKind output = OutputKind::kPipe;
-  bool close_stderr = false;
-  std::string stderr_path;                 // standard error into this file (made afresh) instead of the test's
-  std::vector<std::string> arguments;      // the program's arguments after its name
-  std::optional<rlim_t> file_size_limit;   // RLIMIT_FSIZE of the program, in bytes
-  // Standard input, output and error on a fresh pseudo-terminal (its controlling terminal); the test holds
-  // the master side: Send types, output() collects the terminal bytes, CloseTerminal hangs it up.
-  bool on_terminal = false;
-  bool hangup_ignored = false;  // started with SIGHUP ignored, as nohup starts a program
-};
-
-// One run of the program. Safe to use from several threads at once: the child runs nothing but system calls
-// between fork and exec. SIGPIPE and SIGXFSZ are at their defaults in the child, so the program must ignore
-// them itself.
-class ProgramProcess {
- public:
-  explicit ProgramProcess(const LaunchOptions& options);
-  ~ProgramProcess();  // kills and reaps a program still running
-  ProgramProcess(const ProgramProcess&) = delete;
-  ProgramProcess& operator=(const ProgramProcess&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  const std::string& directory() const { return directory_; }
-
-  // Writes the bytes as standard input (or typed keys on the terminal) while collecting output; false when
-  // the program stopped reading before all were taken.
-  bool Send(std::string_view bytes);
-  // Ends standard input.
-  void CloseInput();
-  // Collects output until it contains text; false on timeout or when the output ended first.
-  bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout);
-  // Stops reading standard output: the program's next writes meet a pipe without a reader.
-  void CloseOutput();
-  // Closes the master side of the terminal: the program's terminal hangs up.
-  void CloseTerminal();
-  // Waits for the end, collecting output; false on timeout (the program is then still running).
-  bool WaitForExit(std::chrono::milliseconds timeout);
-
-  const std::string& output() const { return output_; }
-  bool exited() const { return exited_; }
-  int exit_code() const;   // -1 unless it exited normally
-  int term_signal() const;  // the signal that ended it, or 0
-  long peak_rss_kb() const { return usage_.ru_maxrss; }
-
- private:
-  // Reads what is there within the wait; false when the output has ended (or is not ours to read).
-  bool Collect(std::chrono::milliseconds wait);
-  void Reap(bool block);
-
-  std::string directory_;
-  pid_t pid_ = -1;
-  int input_fd_ = -1;   // the pipe's writing end, or the terminal's master
-  int output_fd_ = -1;  // the pipe's reading end, or the terminal's master
-  bool terminal_ = false;
-  bool output_ended_ = false;
-  bool exited_ = false;
-  int status_ = 0;
-  rusage usage_{};
-  std::string output_;
-};
+using e2e::InputKind;
+using e2e::kNoon;
+using e2e::LaunchOptions;
+using e2e::MakeRunDirectory;
+using e2e::OutputKind;
+using e2e::ProgramProcess;
+using e2e::RemoveDirectory;
 
 // What a finished run gave.
 struct Outcome {
@@ -138,26 +59,18 @@ class RunDirectories : public testing::Test {
 // A pseudo-terminal standing in for a serial printer; closing its master side takes the line away.
 class PtyPrinter {
  public:
-  PtyPrinter();
-  ~PtyPrinter() { Disconnect(); }
-  PtyPrinter(const PtyPrinter&) = delete;
-  PtyPrinter& operator=(const PtyPrinter&) = delete;
   // Closes the master side: the printer's line hangs up.
-  void Disconnect();
+  void Disconnect() { pair_.CloseMaster(); }
   // The slave's path, empty when no pseudo-terminal could be had.
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return pair_.slave_path(); }
 
  private:
-  int master_ = -1;
-  std::string path_;
+  PseudoTerminal pair_;
 };
 
 // Waits up to time until something exists under path.
 bool AppearsWithin(const std::string& path, std::chrono::milliseconds time);
 
-// A fresh empty directory under /tmp; removed (with what is in it) by RemoveDirectory.
-std::string MakeRunDirectory();
-void RemoveDirectory(const std::string& directory);
 
 // Puts this test process into a mount namespace of its own (once), so that its mounts vanish with it and
 // never reach the rest of the machine; false where mounting is not permitted.

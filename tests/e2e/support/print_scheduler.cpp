@@ -203,18 +203,3 @@ void PrintScheduler::Stop() {
     directory_.clear();
   }
 }
-
-ProgramRun RunCapturingErrors(const std::string& input, const RunOptions& options, std::string& errors) {
-  char name[] = "/tmp/numora-stderr-XXXXXX";
-  int capture = mkstemp(name);
-  std::fflush(stderr);
-  int saved = dup(STDERR_FILENO);
-  dup2(capture, STDERR_FILENO);
-  ProgramRun run = RunWithInput(input, options);
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  close(capture);
-  errors = ReadFile(name);
-  unlink(name);
-  return run;
-}

@@ -53,6 +53,3 @@ class PrintScheduler {
   bool frozen_ = false;
 };
 
-// The bytes a program wrote to standard error while it ran with the given input (the test's own standard
-// error is its standard error for that time), with the run itself.
-ProgramRun RunCapturingErrors(const std::string& input, const RunOptions& options, std::string& errors);

@@ -1,4 +1,5 @@
-// The program's fixed prompts and texts as the terminal shows them, and the steps every terminal test takes.
+// The program's questions as the terminal shows them (from the reference's texts), and the steps every terminal
+// test takes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,29 +8,26 @@
 #include <string>
 #include <string_view>
 
+#include "reference/expected_output.h"
 #include "support/pty_session.h"
 
 namespace e2e {
 
-inline constexpr std::string_view kStartPrompt = " Do you need a copy of the Manual printed out Y or N ? ";
-inline constexpr std::string_view kCountPrompt = " How many quick pick numbers do you want ? ";
-inline constexpr std::string_view kPrinterPrompt = " Do you want a print out of theses on numbers to printer Y or N? ";
-inline constexpr std::string_view kReviewPrompt = " Do you want to see the numbers Y or N ? ";
-inline constexpr std::string_view kPausePrompt = " Press Enter to Continue ? ";
-inline constexpr std::string_view kStatsPrompt = " Do you want to see the stats on the numbers Y or N ? ";
-inline constexpr std::string_view kSixPrompt = " Do you want to see the 6 most picked numbers Y or N ? ";
-inline constexpr std::string_view kContinuePrompt = " Do you want to Continue Y or N ? ";
-inline constexpr std::string_view kNameLine = " PROGRAM NAME: NUMORA v1.02";
-inline constexpr std::string_view kDescriptionLine1 =
-    " DISCRIPTION: Made for Illinois lotto. That has 6 numbers from 1 to 54 ";
-inline constexpr std::string_view kDescriptionLine2 = " will also work for state that has 6 numbers from 1 to 54 ";
-inline constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+// The questions as the terminal shows them: each prompt of the reference with its "? ".
+inline const std::string kStartPrompt = ::Asked(kManualPrompt);
+inline const std::string kCountPrompt = ::Asked(::kCountPrompt);
+inline const std::string kPrinterPrompt = ::Asked(::kPrinterPrompt);
+inline const std::string kReviewPrompt = ::Asked(::kReviewPrompt);
+inline const std::string kPausePrompt = ::Asked(::kPausePrompt);
+inline const std::string kStatsPrompt = ::Asked(::kStatsPrompt);
+inline const std::string kSixPrompt = ::Asked(::kSixPrompt);
+inline const std::string kContinuePrompt = ::Asked(::kContinuePrompt);
 
 inline constexpr Rgb kBlue{0, 0, 0xAA};
 inline constexpr Rgb kLightGrey{0xAA, 0xAA, 0xAA};
-// The count question's answer starts right behind its prompt on row 8.
+// The count question's answer starts right behind its prompt and "? " on row 8.
 inline constexpr int kCountRow = 8;
-inline constexpr int kCountAnswerColumn = static_cast<int>(kCountPrompt.size()) + 1;
+inline constexpr int kCountAnswerColumn = static_cast<int>(std::string_view(::kCountPrompt).size() + 2) + 1;
 
 // The text without its trailing blanks, as RowText gives a row.
 inline std::string Trimmed(std::string_view text) {
@@ -41,14 +39,6 @@ inline std::string Trimmed(std::string_view text) {
 // A question row as the screen shows it: the prompt with its "? " and the answer, trailing blanks dropped.
 inline std::string Asked(std::string_view prompt, std::string_view answer = "") {
   return Trimmed(std::string(prompt) + std::string(answer));
-}
-
-// The integer text form of a print statement: a blank for the sign, the digits, a blank.
-inline std::string IntegerText(int value) {
-  std::string text(1, ' ');
-  text += std::to_string(value);
-  text += ' ';
-  return text;
 }
 
 // Starts the program and answers the start question with N, so that it waits at the count question.

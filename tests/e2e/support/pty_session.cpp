@@ -1,20 +1,11 @@
 // A run of the built program on a pseudo-terminal, read back through libvterm: start, keys, waits, screen reads.
 #include "support/pty_session.h"
 
-#include "support/fake_time_files.h"
-
-#include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,7 +17,6 @@ namespace e2e {
 
 namespace {
 
-constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr auto kPumpSlice = std::chrono::milliseconds(50);
 
 // Appends the UTF-8 form of a code point.
@@ -45,24 +35,6 @@ void AppendUtf8(std::string& out, uint32_t code) {
     out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// Writes all bytes to the descriptor, retrying after interruptions and a full pty buffer.
-void WriteAll(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd ready{fd, POLLOUT, 0};
-        poll(&ready, 1, 50);
-        continue;
-      }
-      throw std::runtime_error(std::string("write to pty: ") + std::strerror(errno));
-    }
-    bytes += written;
-    length -= static_cast<size_t>(written);
   }
 }
 
@@ -90,7 +62,7 @@ struct VTermCallbacks {
   // Sends the terminal's answers to queries (cursor position, device attributes) back to the program.
   static void Reply(const char* bytes, size_t length, void* user) {
     auto* session = static_cast<PtySession*>(user);
-    if (session->master_fd_ >= 0 && !session->master_eof_) WriteAll(session->master_fd_, bytes, length);
+    if (session->program_ && !session->program_->output_ended()) session->program_->Send({bytes, length});
   }
 };
 
@@ -104,21 +76,16 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) { Star
 
 // Ends the program if it still runs (this session's own child only) and removes the working directory.
 PtySession::~PtySession() {
-  if (pid_ > 0 && !exited_) {
-    kill(pid_, SIGKILL);
-    if (waitpid(pid_, &wait_status_, 0) == pid_) RemoveFakeTimeFiles(pid_);
-  }
-  if (master_fd_ >= 0) close(master_fd_);
+  program_.reset();
   if (vterm_ != nullptr) vterm_free(vterm_);
-  std::error_code ignored;
-  if (!work_dir_.empty()) std::filesystem::remove_all(work_dir_, ignored);
+  RemoveDirectory(work_dir_);
 }
 
-// Sets up the terminal model and the working directory, opens the pty and starts the program on it.
+// Sets up the terminal model and the working directory, then starts the program on a pseudo-terminal with a
+// fixed locale and zone, the chosen terminal and the frozen clock.
 void PtySession::Start() {
-  char dir_template[] = "/tmp/numora-e2e-XXXXXX";
-  if (mkdtemp(dir_template) == nullptr) throw std::runtime_error("mkdtemp failed");
-  work_dir_ = dir_template;
+  work_dir_ = MakeRunDirectory();
+  if (work_dir_.empty()) throw std::runtime_error("no run directory could be made");
   if (options_.prepare) options_.prepare(work_dir_);
 
   vterm_ = vterm_new(options_.rows, options_.columns);
@@ -130,109 +97,62 @@ void PtySession::Start() {
   vterm_screen_reset(screen_, 1);
   if (!options_.preamble.empty()) vterm_input_write(vterm_, options_.preamble.data(), options_.preamble.size());
 
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(options_.rows);
-  size.ws_col = static_cast<unsigned short>(options_.columns);
-  int slave_fd = -1;
-  if (openpty(&master_fd_, &slave_fd, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
-  tcgetattr(slave_fd, &termios_at_start_);
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) RunChild(slave_fd);
-  close(slave_fd);
-  fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
-}
-
-// The environment of the program: a fixed locale and zone, the chosen terminal and the frozen clock.
-std::vector<std::string> PtySession::ChildEnvironment() const {
-  std::vector<std::string> env = {
-      "PATH=/usr/bin:/bin", "HOME=" + work_dir_, "TERM=" + options_.term, "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-      "TZ=UTC",             "ASAN_OPTIONS=verify_asan_link_order=0",
-  };
-  if (options_.colorterm) env.push_back("COLORTERM=" + *options_.colorterm);
-  env.insert(env.end(), options_.extra_environment.begin(), options_.extra_environment.end());
-  if (!options_.fake_time.empty() && access(kFakeTimeLibrary, R_OK) == 0) {
-    env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
-    env.push_back("FAKETIME=" + options_.fake_time);
-    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  LaunchOptions launch;
+  launch.directory = work_dir_;
+  launch.frozen_time = options_.fake_time;
+  launch.clean_environment = true;
+  launch.environment = {{"PATH", "/usr/bin:/bin"},
+                        {"HOME", work_dir_},
+                        {"LANG", "C.UTF-8"},
+                        {"LC_ALL", "C.UTF-8"},
+                        {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  for (const std::string& entry : options_.extra_environment) {
+    size_t equals = std::min(entry.find('='), entry.size());
+    launch.environment.emplace_back(entry.substr(0, equals), entry.substr(std::min(equals + 1, entry.size())));
   }
-  return env;
-}
-
-// In the child: makes the pty the controlling terminal and standard streams, then runs the program.
-void PtySession::RunChild(int slave_fd) {
-  std::vector<std::string> env = ChildEnvironment();
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string binary = NUMORA_BINARY;
-  std::string stdout_path = work_dir_ + "/stdout.txt";
-  char* argv[] = {const_cast<char*>("numora"), nullptr};
-
-  close(master_fd_);
-  if (login_tty(slave_fd) != 0) _exit(126);
+  launch.terminal = TerminalOptions{options_.rows, options_.columns, options_.term, options_.colorterm};
   if (options_.stdout_to_file) {
-    int file_fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file_fd < 0 || dup2(file_fd, 1) < 0) _exit(126);
-    close(file_fd);
+    launch.output = OutputKind::kFile;
+    launch.output_file = work_dir_ + "/stdout.txt";
   }
-  if (chdir(work_dir_.c_str()) != 0) _exit(126);
-  execve(binary.c_str(), argv, envp.data());
-  std::fprintf(stderr, "exec %s: %s\r\n", binary.c_str(), std::strerror(errno));
-  _exit(127);
+  program_ = std::make_unique<ProgramProcess>(launch);
+  if (!program_->Started()) throw std::runtime_error("the program could not be started on a pseudo-terminal");
 }
 
 void PtySession::Send(std::string_view bytes) {
-  if (master_eof_) return;
-  WriteAll(master_fd_, bytes.data(), bytes.size());
+  if (program_->output_ended()) return;
+  program_->Send(bytes);
 }
 
 void PtySession::Resize(int rows, int columns) {
   options_.rows = rows;
   options_.columns = columns;
   vterm_set_size(vterm_, rows, columns);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  if (ioctl(master_fd_, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ failed");
+  if (!program_->ResizeTerminal(rows, columns)) throw std::runtime_error("TIOCSWINSZ failed");
 }
 
 void PtySession::ShowAsShell(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
 
-// Notes the program's end once waitpid reports it.
-void PtySession::Reap() {
-  if (pid_ <= 0 || exited_) return;
-  pid_t done = waitpid(pid_, &wait_status_, WNOHANG);
-  if (done == pid_) {
-    exited_ = true;
-    RemoveFakeTimeFiles(pid_);
-  }
-}
-
 bool PtySession::Pump(std::chrono::milliseconds wait) {
-  bool got_output = false;
-  if (!master_eof_) {
-    pollfd ready{master_fd_, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(wait.count())) > 0) {
-      char buffer[65536];
-      for (;;) {
-        ssize_t count = read(master_fd_, buffer, sizeof buffer);
-        if (count > 0) {
-          output_.append(buffer, static_cast<size_t>(count));
-          vterm_input_write(vterm_, buffer, static_cast<size_t>(count));
-          got_output = true;
-          continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        if (count == 0 || errno != EAGAIN) master_eof_ = true;
-        break;
-      }
-    }
-  } else if (!exited_) {
+  const size_t before = program_->output().size();
+  if (!program_->output_ended()) {
+    program_->Collect(wait);
+    size_t size;
+    do {
+      size = program_->output().size();
+      program_->Collect(std::chrono::milliseconds(0));
+    } while (program_->output().size() > size);
+  } else if (!program_->exited()) {
     poll(nullptr, 0, static_cast<int>(wait.count()));
   }
-  Reap();
-  return got_output;
+  // The terminal's answers to queries may bring more output while it is replayed.
+  while (replayed_ < program_->output().size()) {
+    std::string chunk = program_->output().substr(replayed_);
+    replayed_ += chunk.size();
+    vterm_input_write(vterm_, chunk.data(), chunk.size());
+  }
+  program_->Reap(false);
+  return program_->output().size() > before;
 }
 
 bool PtySession::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -241,7 +161,7 @@ bool PtySession::WaitUntil(const std::function<bool()>& condition, std::chrono::
     if (condition()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     bool got_output = Pump(kPumpSlice);
-    if (exited_ && master_eof_ && !got_output) return condition();
+    if (program_->exited() && program_->output_ended() && !got_output) return condition();
   }
 }
 
@@ -257,8 +177,8 @@ bool PtySession::WaitForInputWait(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     Settle(std::chrono::milliseconds(150), timeout);
-    if (cursor_visible_ && !output_.empty()) return true;
-    if (exited_) return false;
+    if (cursor_visible_ && !Output().empty()) return true;
+    if (Exited()) return false;
   }
   return false;
 }
@@ -271,17 +191,15 @@ void PtySession::Settle(std::chrono::milliseconds quiet, std::chrono::millisecon
 }
 
 bool PtySession::WaitForExit(std::chrono::milliseconds timeout) {
-  if (!WaitUntil([&] { return exited_; }, timeout)) return false;
-  while (!master_eof_ && Pump(kPumpSlice)) {
+  if (!WaitUntil([&] { return Exited(); }, timeout)) return false;
+  while (!program_->output_ended() && Pump(kPumpSlice)) {
   }
   return true;
 }
 
-int PtySession::ExitCode() const {
-  return exited_ && WIFEXITED(wait_status_) ? WEXITSTATUS(wait_status_) : -1;
-}
+int PtySession::ExitCode() const { return program_->exit_code(); }
 
-int PtySession::TermSignal() const { return exited_ && WIFSIGNALED(wait_status_) ? WTERMSIG(wait_status_) : 0; }
+int PtySession::TermSignal() const { return program_->term_signal(); }
 
 std::string PtySession::RowCells(int row) const {
   std::string text;
@@ -344,7 +262,7 @@ std::string PtySession::Dump() const {
   CursorPosition cursor = Cursor();
   out << "cursor " << cursor.row << "," << cursor.column << (cursor_visible_ ? " shown" : " hidden") << " shape "
       << cursor_shape_ << (alt_screen_ ? " alt-screen" : " main-screen") << " bells " << bell_count_;
-  if (exited_) {
+  if (Exited()) {
     out << " exited code " << ExitCode() << " signal " << TermSignal();
   } else {
     out << " running";
@@ -353,11 +271,7 @@ std::string PtySession::Dump() const {
   return out.str();
 }
 
-termios PtySession::TermiosNow() const {
-  termios modes{};
-  tcgetattr(master_fd_, &modes);
-  return modes;
-}
+termios PtySession::TermiosNow() const { return program_->TerminalModes(); }
 
 std::optional<std::string> PtySession::ReadWorkFile(const std::string& name) const {
   std::ifstream in(work_dir_ + "/" + name, std::ios::binary);

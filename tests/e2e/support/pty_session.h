@@ -1,5 +1,6 @@
-// A run of the built program on a pseudo-terminal: keys go in as terminal bytes, the output is replayed into
-// libvterm, and the tests read back rows, colours, the cursor, bells, the exit status and the terminal modes.
+// A run of the built program on a pseudo-terminal (started by the launcher): keys go in as terminal bytes, the
+// output is replayed into libvterm, and the tests read back rows, colours, the cursor, bells, the exit status
+// and the terminal modes.
 #pragma once
 
 #include <sys/types.h>
@@ -7,10 +8,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/launcher.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -69,7 +73,7 @@ struct PtyOptions {
   std::string term = "xterm-256color";
   std::optional<std::string> colorterm = "truecolor";
   // Frozen local time of day (TZ=UTC) through libfaketime; empty leaves the real clock.
-  std::string fake_time = "2026-01-01 12:00:00";
+  std::string fake_time = kNoon;
   // Standard output into the file "stdout.txt" of the working directory; standard input stays on the pty.
   bool stdout_to_file = false;
   // Further environment entries ("NAME=value").
@@ -110,12 +114,12 @@ class PtySession {
   // Waits until the program has ended and its output is replayed.
   bool WaitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
 
-  bool Exited() const { return exited_; }
+  bool Exited() const { return program_->exited(); }
   // The exit code after a normal exit, or -1 (running, or ended by a signal).
   int ExitCode() const;
   // The signal that ended the program, or 0.
   int TermSignal() const;
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return program_->pid(); }
 
   // The row's text (1-based) with trailing blanks removed; RowCells keeps every column.
   std::string RowText(int row) const;
@@ -132,12 +136,12 @@ class PtySession {
   int Rows() const { return options_.rows; }
   int Columns() const { return options_.columns; }
   // Every byte the program wrote to the terminal.
-  const std::string& Output() const { return output_; }
+  const std::string& Output() const { return program_->output(); }
   // The screen as text with row numbers, the cursor and the terminal state, for failure messages.
   std::string Dump() const;
 
   // Terminal modes of the pty as the program found them, and as they are now.
-  const termios& TermiosAtStart() const { return termios_at_start_; }
+  const termios& TermiosAtStart() const { return program_->terminal_modes_at_start(); }
   termios TermiosNow() const;
 
   const std::string& WorkDir() const { return work_dir_; }
@@ -146,26 +150,17 @@ class PtySession {
 
  private:
   void Start();
-  [[noreturn]] void RunChild(int slave_fd);
-  std::vector<std::string> ChildEnvironment() const;
   // Reads what the program wrote within the wait time into the terminal; false when nothing came.
   bool Pump(std::chrono::milliseconds wait);
-  // Notes the program's end once waitpid reports it.
-  void Reap();
 
   friend struct VTermCallbacks;
 
   PtyOptions options_;
   std::string work_dir_;
-  int master_fd_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  bool master_eof_ = false;
-  int wait_status_ = 0;
-  termios termios_at_start_{};
+  std::unique_ptr<ProgramProcess> program_;
+  size_t replayed_ = 0;  // how much of the program's output the terminal model has been given
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
-  std::string output_;
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;
   bool alt_screen_ = false;

@@ -1,11 +1,14 @@
-// Expected bytes of a run on redirected streams (standard output and the pick file), built from the rules of
-// the dialogue, and a small reference of the random generator the expected sets are drawn from.
+// The tests' one reference of what the program shows and writes: the random generator and the sets it draws,
+// the texts, the set line, the tally table, the most-drawn six and the bytes of whole runs on redirected
+// streams. Written from the rules alone; it shares no code with the program.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using PickSet = std::array<int, 6>;
@@ -21,8 +24,38 @@ inline constexpr char kStatsPrompt[] = " Do you want to see the stats on the num
 inline constexpr char kSixPrompt[] = " Do you want to see the 6 most picked numbers Y or N ";
 inline constexpr char kContinuePrompt[] = " Do you want to Continue Y or N ";
 
+// The program's name and the two description lines of the banner, as printed (line ends not included).
+inline constexpr char kNameLine[] = " PROGRAM NAME: NUMORA v1.02";
+inline constexpr char kDescriptionLine1[] = " DISCRIPTION: Made for Illinois lotto. That has 6 numbers from 1 to 54 ";
+inline constexpr char kDescriptionLine2[] = " will also work for state that has 6 numbers from 1 to 54 ";
+
+// The heading of the tally table, as printed from column 7 (line end not included).
+inline constexpr char kTallyHeading[] = " Here are the stats on each number 1 to 54 ";
+
+// The line that asks for a key after a report.
+inline constexpr char kHitAnyKey[] = "Hit any key to return to system";
+
+// The heading of the most-drawn six, as printed (line end not included).
+inline constexpr char kSixHeading[] = " The 6 Most picked numbers from this run ";
+
+// The printer's ready question before the manual is printed.
+inline constexpr char kReadyPrompt[] = " Make sure your printer is ready and paper align. Press Enter to Continue:";
+
 // What stands for the two hexadecimal groups of a report's place once MaskPlace has checked them.
 inline constexpr char kPlaceMask[] = "XXXX:XXXX";
+
+// The generator's 24-bit congruential step: state := (state * multiplier + increment) mod 2 to the 24th.
+inline constexpr uint32_t kRandomMultiplier = 16598013;
+inline constexpr uint32_t kRandomIncrement = 12820163;
+inline constexpr uint32_t kRandomStates = 1u << 24;
+inline constexpr uint32_t kRandomStartingState = 0x050000;
+
+// The state whose successor is target, so that a test can make a generator land on any state.
+uint32_t StateBefore(uint32_t target);
+
+// One set of six distinct numbers from a source of numbers 1 to 54: a number equal to one already in the set
+// is drawn again. Every draw, repeats included, is counted in the tally when one is given.
+PickSet DrawSetFrom(const std::function<int()>& draw_number, Tally* tally = nullptr);
 
 // The generator: a 24-bit congruential state, reseeded from the clock word before a set only when that word
 // differs from the one installed last (the first set always reseeds).
@@ -37,12 +70,22 @@ class ReferenceGenerator {
   uint32_t state() const { return state_; }
 
  private:
-  uint32_t state_ = 0x050000;
+  uint32_t state_ = kRandomStartingState;
   std::optional<uint16_t> installed_;
 };
 
 // The 16-bit word a reseed installs for the time of day given in hundredths of a second since midnight.
 uint16_t ClockWord(int hundredths_of_day);
+
+// The 16-bit word a reseed installs for a real: the two upper 16-bit words of its 8-byte pattern XORed.
+uint16_t ReseedWord(double x);
+
+// The sets of a first pick run under a clock that stands at the given time, with the tally of its draws.
+struct PickRunDraws {
+  std::vector<PickSet> sets;
+  Tally tally{};
+};
+PickRunDraws DrawPickRun(int sets, int hundredths_of_day);
 
 // Hundredths since midnight of a frozen time written "YYYY-MM-DD hh:mm:ss".
 int HundredthsOfDay(const std::string& frozen_time);
@@ -72,14 +115,27 @@ std::string PickFileBytes(const std::vector<PickSet>& sets);
 // Enter alone when they run out).
 std::string ReviewBytes(const std::vector<PickSet>& sets, const std::vector<std::string>& pause_answers);
 
+// One pair of the tally table: a blank, the number in four columns, two blanks, the count in four, a blank.
+std::string TallyPair(int number, long count);
+
+// The lines of the tally table: heading, rule and the eleven rows of pairs (line ends not included).
+std::vector<std::string> TallyTableLines(const Tally& tally);
+
 // The tally table from its heading to the open last row (the line end that closes it is not included).
 std::string TallyTableBytes(const Tally& tally);
+
+// The six most-drawn numbers in ascending order: the highest counts, the lowest number first among equal
+// counts, never a number with no draws (zeros stand in where fewer than six were drawn).
+std::array<int, 6> SixNumbers(const Tally& tally);
 
 // The six most-drawn numbers in ascending order, each as an integer text (zeros when nothing was drawn).
 std::string SixNumbersText(const Tally& tally);
 
 // The empty line, the heading and the six numbers, left open for the continue question.
 std::string SixBytes(const Tally& tally);
+
+// The printed manual: 62 lines, each with its line end, then the form feed with its own.
+std::string PrintedManualBytes();
 
 // The report of a run-time error on standard output, with kPlaceMask for its place.
 std::string FatalReportBytes(const std::string& message);

@@ -1,6 +1,6 @@
-// Builds the expected bytes of redirected runs from the dialogue's rules, drawing the sets with a reference
-// of the program's random generator.
-#include "support/expected_output.h"
+// The tests' reference of the program's output: the generator, the layouts and the dialogue of redirected runs,
+// built from their rules.
+#include "reference/expected_output.h"
 
 #include <algorithm>
 #include <bit>
@@ -30,6 +30,9 @@ bool IsPlace(const std::string& text) {
   }
   return true;
 }
+
+// A line of the manual's box: the text between "*  " and a closing "*" in column 75.
+std::string BoxLine(const std::string& text) { return "*  " + text + std::string(75 - 4 - text.size(), ' ') + "*"; }
 
 // The sets of one pick run, drawn in order, with their tally.
 std::vector<PickSet> DrawPass(ReferenceGenerator& generator, uint16_t word, int sets, Tally& tally) {
@@ -81,29 +84,52 @@ void AddPass(ExpectedRun& run, const PassAnswers& pass, ReferenceGenerator& gene
 
 }  // namespace
 
-PickSet ReferenceGenerator::DrawSet(uint16_t clock_word, Tally& tally) {
-  if (!installed_ || *installed_ != clock_word) {
-    state_ = (state_ & 0xFF) | (static_cast<uint32_t>(clock_word) << 8);
-    installed_ = clock_word;
-  }
+uint32_t StateBefore(uint32_t target) {
+  uint32_t inverse = 1;  // Newton's step doubles the correct low bits of the odd multiplier's inverse
+  for (int i = 0; i < 5; ++i) inverse *= 2 - kRandomMultiplier * inverse;
+  return ((target - kRandomIncrement) * inverse) & (kRandomStates - 1);
+}
+
+PickSet DrawSetFrom(const std::function<int()>& draw_number, Tally* tally) {
   PickSet set{};
   for (int placed = 0; placed < 6;) {
-    int number = DrawNumber();
-    ++tally[number];
+    int number = draw_number();
+    if (tally != nullptr) ++(*tally)[number];
     if (std::find(set.begin(), set.begin() + placed, number) == set.begin() + placed) set[placed++] = number;
   }
   return set;
 }
 
+PickSet ReferenceGenerator::DrawSet(uint16_t clock_word, Tally& tally) {
+  if (!installed_ || *installed_ != clock_word) {
+    state_ = (state_ & 0xFF) | (static_cast<uint32_t>(clock_word) << 8);
+    installed_ = clock_word;
+  }
+  return DrawSetFrom([this] { return DrawNumber(); }, &tally);
+}
+
 int ReferenceGenerator::DrawNumber() {
-  state_ = static_cast<uint32_t>((uint64_t{state_} * 16598013u + 12820163u) & 0xFFFFFFu);
+  state_ = static_cast<uint32_t>((uint64_t{state_} * kRandomMultiplier + kRandomIncrement) % kRandomStates);
   return static_cast<int>((uint64_t{state_} * 54u) >> 24) + 1;
+}
+
+uint16_t ReseedWord(double x) {
+  uint64_t bits = std::bit_cast<uint64_t>(x);
+  return static_cast<uint16_t>(((bits >> 32) & 0xFFFF) ^ (bits >> 48));
 }
 
 uint16_t ClockWord(int hundredths_of_day) {
   float seconds = static_cast<float>(static_cast<long double>(hundredths_of_day) / 100.0L);
-  uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(seconds));
-  return static_cast<uint16_t>(((bits >> 32) & 0xFFFF) ^ (bits >> 48));
+  return ReseedWord(static_cast<double>(seconds));
+}
+
+PickRunDraws DrawPickRun(int sets, int hundredths_of_day) {
+  PickRunDraws run;
+  ReferenceGenerator generator;
+  uint16_t word = ClockWord(hundredths_of_day);
+  run.sets.reserve(static_cast<size_t>(sets));
+  for (int k = 0; k < sets; ++k) run.sets.push_back(generator.DrawSet(word, run.tally));
+  return run;
 }
 
 int HundredthsOfDay(const std::string& frozen_time) {
@@ -136,9 +162,7 @@ std::string RedoLines(const std::string& message) {
 }
 
 std::string BannerBytes() {
-  return std::string(" PROGRAM NAME: NUMORA v1.02") + kLineEnd +
-         " DISCRIPTION: Made for Illinois lotto. That has 6 numbers from 1 to 54 " + kLineEnd +
-         " will also work for state that has 6 numbers from 1 to 54 " + kLineEnd;
+  return std::string(kNameLine) + kLineEnd + kDescriptionLine1 + kLineEnd + kDescriptionLine2 + kLineEnd;
 }
 
 std::string SetLine(const PickSet& set) {
@@ -169,34 +193,52 @@ std::string ReviewBytes(const std::vector<PickSet>& sets, const std::vector<std:
   return bytes;
 }
 
-std::string TallyTableBytes(const Tally& tally) {
-  std::string bytes = std::string(6, ' ') + " Here are the stats on each number 1 to 54 " + kLineEnd;
-  bytes += std::string(6, ' ') + std::string(60, '=') + kLineEnd;
-  bytes += std::string(4, ' ');
+std::string TallyPair(int number, long count) {
+  std::string pair(1, ' ');
+  pair += FieldOfFour(number);
+  pair += "  ";
+  pair += FieldOfFour(count);
+  pair += ' ';
+  return pair;
+}
+
+std::vector<std::string> TallyTableLines(const Tally& tally) {
+  std::vector<std::string> lines = {std::string(6, ' ') + kTallyHeading,
+                                    std::string(6, ' ') + std::string(60, '=')};
   for (int number = 1; number <= 54; ++number) {
-    if (number > 1 && (number - 1) % 5 == 0) bytes += kLineEnd + std::string(4, ' ');
-    bytes += ' ';
-    bytes += FieldOfFour(number) + "  " + FieldOfFour(tally[number]) + " ";
+    if ((number - 1) % 5 == 0) lines.push_back(std::string(4, ' '));
+    lines.back() += TallyPair(number, tally[number]);
   }
+  return lines;
+}
+
+std::string TallyTableBytes(const Tally& tally) {
+  std::string bytes;
+  for (const std::string& line : TallyTableLines(tally)) bytes += (bytes.empty() ? "" : kLineEnd) + line;
   return bytes;
 }
 
-std::string SixNumbersText(const Tally& tally) {
+std::array<int, 6> SixNumbers(const Tally& tally) {
   std::vector<int> drawn;
   for (int number = 1; number <= 54; ++number) {
     if (tally[number] > 0) drawn.push_back(number);
   }
   std::stable_sort(drawn.begin(), drawn.end(), [&](int a, int b) { return tally[a] > tally[b]; });
-  drawn.resize(std::min<size_t>(drawn.size(), 6));
   drawn.resize(6, 0);
-  std::sort(drawn.begin(), drawn.end());
+  std::array<int, 6> six{};
+  std::copy(drawn.begin(), drawn.begin() + 6, six.begin());
+  std::sort(six.begin(), six.end());
+  return six;
+}
+
+std::string SixNumbersText(const Tally& tally) {
   std::string text;
-  for (int number : drawn) text += IntegerText(number);
+  for (int number : SixNumbers(tally)) text += IntegerText(number);
   return text;
 }
 
 std::string SixBytes(const Tally& tally) {
-  return std::string(kLineEnd) + " The 6 Most picked numbers from this run " + kLineEnd + SixNumbersText(tally);
+  return std::string(kLineEnd) + kSixHeading + kLineEnd + SixNumbersText(tally);
 }
 
 std::string FatalReportBytes(const std::string& message) {
@@ -226,4 +268,56 @@ std::string InputOf(const std::vector<std::string>& answers, const std::string& 
   std::string input;
   for (const std::string& answer : answers) input += answer + line_end;
   return input;
+}
+
+// The manual's question and heading lines are the prompts and headings of the dialogue themselves.
+std::string PrintedManualBytes() {
+  const std::vector<std::string> lines = {
+      std::string(75, '*'),
+      BoxLine("PROGRAM NAME: NUMORA v1.02"),
+      BoxLine("DISCRIPTION: Made for Illinois lotto. That has 6 numbers from 1 to 54"),
+      BoxLine("will also work for state that has 6 numbers from 1 to 54"),
+      std::string(75, '*'),
+      " Manual for Numora v1.02",
+      " This program is really easily to use. This program is design",
+      " to help you picking your winning numbers easier than ever before",
+      " The questions you will be asked are to help find out what you want.",
+      " The first question you will be asked is:",
+      " How many quick pick numbers do you want ?",
+      " Put how many sets of 6 numbers do want ?  If you answer 3 ",
+      " You will get a printout like ie: ",
+      "",
+      " Lotto Quick Pick : 34  17  38  32  28  49",
+      " Lotto Quick Pick : 34  12  39  15  35  49",
+      " Lotto Quick Pick : 9   38  44  10  23  21",
+      "",
+      " If you want a hard copy print out of this you will be ask this:",
+      kPrinterPrompt,
+      "",
+      " If you don't have a printer or want a printout of this just answer N for No",
+      "",
+      " If you want to display the numbers to the screen answer this question Y for Yes",
+      "",
+      kReviewPrompt,
+      "",
+      " This question is for tracking how often each number hits ",
+      " This is a really nice feature for tracking hot and cold numbers",
+      " If your really interested in finding out what numbers hit more than often",
+      " You can use this for picking your numbers to play on.",
+      "",
+      kStatsPrompt,
+      kTallyHeading,
+      std::string(60, '='),
+      " After you have looked at thoses stats the 6 hot numbers will display",
+      " You may notice sometimes there is 7 or 8 numbers that can be the hotest",
+      " This will only take 6, If you want more numbers than look at the ",
+      " Stats for the next numbers you would want.",
+      kSixPrompt,
+      "",
+      kSixHeading,
+  };
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  for (int i = 0; i < 20; ++i) bytes += "\r\n";
+  return bytes + "\x0c\r\n";
 }
