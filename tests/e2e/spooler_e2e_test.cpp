@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -142,9 +143,18 @@ TEST_F(SpoolerRun, SchedulerThatDoesNotAnswerIsADeviceTimeoutAfter30Seconds) {
   RunScript script;
   script.passes = {PrintedPass(1, "N")};
   std::string errors;
-  Clock::time_point start = Clock::now();
-  ProgramRun run = Run(script, "|lp -d numora-raw -o raw", errors);
-  auto took = Clock::now() - start;
+  ProgramRun run;
+  Clock::duration took{};
+  // Now and then lp gives up on a stopped scheduler by itself within seconds; the program then rightly
+  // reports lp's failure, but the wait this test is about did not happen, so it is tried again.
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    Clock::time_point start = Clock::now();
+    run = Run(script, "|lp -d numora-raw -o raw", errors);
+    took = Clock::now() - start;
+    if (took >= seconds(30) || errors.find("no progress") != std::string::npos) break;
+    std::cerr << "lp gave up on the stopped scheduler by itself after "
+              << std::chrono::duration_cast<milliseconds>(took).count() << " ms: " << errors << "trying again\n";
+  }
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_GE(took, seconds(30));
   EXPECT_LT(took, seconds(45));
