@@ -2,6 +2,7 @@
 // line reader, print selection, closing one, several or all Channels, and deleting files.
 #include "devices/channels.h"
 
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <utility>
@@ -184,16 +185,17 @@ void Channels::DeleteFile(const Text& name, SourceLocation where) {
   const CallScope call(where);
   std::string full_path = ResolveFileName(name, Wildcards::kAllowed);
   std::vector<std::string> matches = MatchingFiles(name, full_path);
-  if (matches.empty()) RaiseError(kFileNotFound);
+  if (matches.empty()) RaiseError(kFileNotFound, "deleting " + FileRefusalCause(full_path, ENOENT));
   for (const std::string& path : matches) {
     if (PathIsOpen(path)) RaiseError(kFileAlreadyOpen);
-    FileRefusal refusal = RemoveFile(path);
+    std::string cause;
+    FileRefusal refusal = RemoveFile(path, &cause);
     switch (refusal) {
       case FileRefusal::kNone: break;
       case FileRefusal::kAccessRefused:
       case FileRefusal::kWriteProtected:
-      case FileRefusal::kInUse: RaiseError(kPathFileAccessError);
-      default: RaiseError(kFileNotFound);
+      case FileRefusal::kInUse: RaiseError(kPathFileAccessError, cause);
+      default: RaiseError(kFileNotFound, cause);
     }
   }
 }

@@ -166,8 +166,11 @@ OpenedFile CreateRegularFile(const std::string& path) {
   return {PlatformFile(descriptor), FileRefusal::kNone};
 }
 
-FileRefusal RemoveFile(const std::string& path) {
-  return unlink(path.c_str()) == 0 ? FileRefusal::kNone : RefusalOf(errno);
+FileRefusal RemoveFile(const std::string& path, std::string* cause) {
+  if (unlink(path.c_str()) == 0) return FileRefusal::kNone;
+  const int error = errno;
+  if (cause != nullptr) *cause = "deleting " + FileRefusalCause(path, error);
+  return RefusalOf(error);
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -204,8 +207,9 @@ std::optional<std::string> CurrentDirectory() {
 }
 
 std::string FileRefusalCause(const std::string& path, int error) {
-  // A name refused for what it is (a link not followed, a directory, a pipe without reader, a device).
-  if (error == 0 || error == ELOOP || error == EISDIR || error == ENXIO || error == EEXIST) {
+  // A name refused for what it is (a link not followed, a directory, a pipe without reader, a device),
+  // or not found as a regular file because something else stands under it.
+  if (error == 0 || error == ELOOP || error == EISDIR || error == ENXIO || error == EEXIST || error == ENOENT) {
     std::string kind = KindOf(path);
     if (!kind.empty()) return NameOf(path) + " is " + kind + "; it is left alone";
   }

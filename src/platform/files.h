@@ -69,8 +69,8 @@ struct OpenedFile {
 OpenedFile OpenRegularFile(const std::string& path, FileAccess access);
 // Creates a new regular file open for writing; an existing name, a link included, is kExists.
 OpenedFile CreateRegularFile(const std::string& path);
-// Removes one directory entry.
-FileRefusal RemoveFile(const std::string& path);
+// Removes one directory entry; when it is refused and cause is given, says why in plain words.
+FileRefusal RemoveFile(const std::string& path, std::string* cause = nullptr);
 // True when path names a regular file itself (a link is not followed).
 bool IsRegularFile(const std::string& path);
 // The names of the regular files in a directory (links not followed), sorted; none when unreadable.
