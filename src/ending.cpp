@@ -154,7 +154,9 @@ std::string DiagnosticLines(std::string_view causes) {
     std::string_view line = causes.substr(0, end);
     if (!line.empty()) {
       lines += "numora: ";
-      lines += line;
+      // A cause may quote a name from outside (a directory, a printer path, a command's message):
+      // its control characters are shown as '?', so that none reaches the terminal as a command.
+      for (char c : line) lines += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
       lines += '\n';
     }
     if (end == std::string_view::npos) break;

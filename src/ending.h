@@ -51,5 +51,6 @@ void CloseEverything(Channels& channels, std::string& causes);
 // output (no place: it is a start-up failure) and its cause on standard error.
 void EndAfterStartupFailure(const RunTimeError& error, StandardOutput& out);
 
-// The lines of causes, each as "numora: " and the line, for standard error.
+// The lines of causes, each as "numora: " and the line with its control characters shown as '?', for
+// standard error.
 std::string DiagnosticLines(std::string_view causes);

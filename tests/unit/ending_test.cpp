@@ -93,6 +93,8 @@ TEST(DiagnosticLines, EachCauseLineIsNamedAfterTheProgram) {
       {"the terminal is 79x24; NUMORA needs at least 80x24", "numora: the terminal is 79x24; NUMORA needs at least 80x24\n"},
       {"one\ntwo\n", "numora: one\nnumora: two\n"},
       {"one\n\ntwo", "numora: one\nnumora: two\n"},  // empty lines are left out
+      {"LPT1 is /dev/x\x1b[31m\r\x7f\t (NUMORA_LPT1)", "numora: LPT1 is /dev/x?[31m??? (NUMORA_LPT1)\n"},
+      {"lotto.tmp in /home/j\xc3\xb6rg", "numora: lotto.tmp in /home/j\xc3\xb6rg\n"},  // UTF-8 stays
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.causes);
