@@ -80,9 +80,6 @@ int PrintStatements::ScreenTarget::Width() { return kScreenPrintWidth; }
 PrintStatements::PrintStatements(ScreenOutput& screen, ChannelTargets& channels)
     : channels_(channels), screen_target_(screen) {}
 
-// The target of the statement in progress: the screen unless it began on a Channel or the printer.
-PrintTarget& PrintStatements::Target() { return target_ != nullptr ? *target_ : screen_target_; }
-
 // Begins a statement on an open output Channel (kBadFileNameOrNumber when not open or out of range,
 // kBadFileMode when open for reading).
 void PrintStatements::PrintToChannel(int16_t channel, SourceLocation where) {
@@ -104,9 +101,9 @@ void PrintStatements::PrintWithFormat(const Text& format, SourceLocation where) 
   pending_field_ = 0;
 }
 
-// One text item: fitted to the line and put unchanged; under a format only a number may fill a field.
-void PrintStatements::TextItem(std::string_view text, Separator separator, SourceLocation where) {
-  const CallScope call(where);
+// One text item through the target's operations: fitted to the line and put unchanged; under a format
+// only a number may fill a field.
+void PrintStatements::PutTextItem(std::string_view text, Separator separator) {
   if (format_.has_value()) RefuseTextUnderFormat();
   PutItem(text, separator);
   if (separator == Separator::kEnd) Abandon();

@@ -25,8 +25,18 @@ class PrintStatements {
   void PrintToChannel(int16_t channel, SourceLocation where = SourceLocation::current());
   void PrintToPrinter(SourceLocation where = SourceLocation::current());
   void PrintWithFormat(const Text& format, SourceLocation where = SourceLocation::current());
+  // One text item. A whole line to a target whose line room takes it, the common case of every
+  // statement to a file Channel, is put here in one copy: it needs no fit check (only a target without
+  // a line limit lends room) and ends the statement.
   void TextItem(std::string_view text, Separator separator,
-                SourceLocation where = SourceLocation::current());
+                SourceLocation where = SourceLocation::current()) {
+    const CallScope call(where);
+    if (separator == Separator::kEnd && !format_.has_value() && Target().PutLineInRoom(text)) {
+      target_ = nullptr;
+      return;
+    }
+    PutTextItem(text, separator);
+  }
   void IntegerItem(int32_t value, Separator separator,
                    SourceLocation where = SourceLocation::current());
   void RealItem(float value, Separator separator, SourceLocation where = SourceLocation::current());
@@ -50,7 +60,9 @@ class PrintStatements {
     ScreenOutput& screen_;
   };
 
-  PrintTarget& Target();
+  // The target of the statement in progress: the screen unless it began on a Channel or the printer.
+  PrintTarget& Target() { return target_ != nullptr ? *target_ : screen_target_; }
+  void PutTextItem(std::string_view text, Separator separator);
   void PutItem(std::string_view characters, Separator separator);
   // Kept out of the common path of every item: a limited line's fit check, the refusal of a text item
   // under a format, and the drop of a format.

@@ -107,7 +107,10 @@ void FileReader::ReadLine(Text& target) {
 }
 
 FileWriter::FileWriter(PlatformFile file, std::string full_path, std::function<void()> discard)
-    : file_(std::move(file)), full_path_(std::move(full_path)), discard_(std::move(discard)) {}
+    : file_(std::move(file)), full_path_(std::move(full_path)), discard_(std::move(discard)) {
+  room_.end = buffer_.data() + buffer_.size();
+  EmptyBuffer();
+}
 
 void FileWriter::Close() {
   std::optional<ErrorNumber> failure = Flush();
@@ -118,30 +121,29 @@ void FileWriter::Close() {
 
 // Puts the characters into the buffer, flushing it whenever it is full.
 void FileWriter::PutText(std::string_view text) {
-  const size_t held = held_;
-  if (text.size() > buffer_.size() - held) {
+  if (text.size() > static_cast<size_t>(room_.end - room_.next)) {
     PutAcrossFlush(text);
     return;
   }
-  std::memcpy(buffer_.data() + held, text.data(), text.size());
-  held_ = held + text.size();
+  if (!text.empty()) std::memcpy(room_.next, text.data(), text.size());
+  room_.next += text.size();
 }
 
 // Puts characters that do not all fit in the buffer: as far as it has room, flushing it whenever it is
 // full. Rare (once per buffer), so it is kept out of the common path.
 void FileWriter::PutAcrossFlush(std::string_view text) {
   while (!text.empty()) {
-    if (held_ == buffer_.size()) FlushFullBuffer();
-    size_t room = std::min(text.size(), buffer_.size() - held_);
-    std::memcpy(buffer_.data() + held_, text.data(), room);
-    held_ += room;
+    if (room_.next == room_.end) FlushFullBuffer();
+    size_t room = std::min(text.size(), static_cast<size_t>(room_.end - room_.next));
+    std::memcpy(room_.next, text.data(), room);
+    room_.next += room;
     text.remove_prefix(room);
   }
 }
 
 void FileWriter::PutChar(uint8_t code) {
-  if (held_ == buffer_.size()) FlushFullBuffer();
-  buffer_[held_++] = code;
+  if (room_.next == room_.end) FlushFullBuffer();
+  *room_.next++ = code;
 }
 
 int FileWriter::Column() {
@@ -150,10 +152,16 @@ int FileWriter::Column() {
 }
 
 // Brings the column up to date with the bytes put since it was last counted: a carriage return sets it
-// to 0, a character of code 32 or more adds 1 (an 8-bit count that wraps), other codes leave it.
+// to 0, a character of code 32 or more adds 1 (an 8-bit count that wraps), other codes leave it. Behind
+// the last line end the column is 0, whatever the bytes before it: they need no counting.
 void FileWriter::CountColumn() {
-  std::span<const uint8_t> uncounted(buffer_.data() + counted_, held_ - counted_);
-  counted_ = held_;
+  const auto line_start = static_cast<size_t>(room_.line_start - buffer_.data());
+  if (line_start > counted_) {
+    counted_ = line_start;
+    column_ = 0;
+  }
+  std::span<const uint8_t> uncounted(buffer_.data() + counted_, Held() - counted_);
+  counted_ = Held();
   if (uncounted.empty()) return;
   const void* last_return = memrchr(uncounted.data(), kCarriageReturn, uncounted.size());
   if (last_return != nullptr) {
@@ -179,41 +187,18 @@ void FileWriter::FlushFullBuffer() {
 }
 
 void FileWriter::PutLineEnd() {
-  size_t held = held_;  // kept apart: a store to a byte of the buffer may alias any member
-  if (buffer_.size() - held >= 2) {
-    buffer_[held] = kCarriageReturn;
-    buffer_[held + 1] = kLineFeed;
-    held += 2;
-    held_ = held;
+  if (room_.end - room_.next >= 2) {
+    room_.next[0] = kCarriageReturn;
+    room_.next[1] = kLineFeed;
+    room_.next += 2;
   } else {
     PutChar(kCarriageReturn);
     PutChar(kLineFeed);
-    held = held_;
   }
-  // After a line end the column is 0, whatever the bytes before it: they need no counting.
-  counted_ = held;
-  column_ = 0;
+  room_.line_start = room_.next;
 }
 
-// Puts the characters and a line end; when they fit in the buffer they go in at once.
 void FileWriter::PutLine(std::string_view text) {
-  size_t held = held_;  // kept apart: a store to a byte of the buffer may alias any member
-  if (text.size() + 2 > buffer_.size() - held) {
-    PutLineAcrossFlush(text);
-    return;
-  }
-  if (!text.empty()) std::memcpy(buffer_.data() + held, text.data(), text.size());
-  held += text.size();
-  buffer_[held] = kCarriageReturn;
-  buffer_[held + 1] = kLineFeed;
-  held += 2;
-  held_ = held;
-  counted_ = held;  // after a line end the column is 0
-  column_ = 0;
-}
-
-// Puts characters and a line end that do not all fit in the buffer.
-void FileWriter::PutLineAcrossFlush(std::string_view text) {
   PutAcrossFlush(text);
   PutLineEnd();
 }
@@ -225,9 +210,9 @@ std::optional<ErrorNumber> FileWriter::Flush() {
     if (cut != FileRefusal::kNone) return WriteFailure(cut);
   }
   CountColumn();
-  if (held_ == 0) return std::nullopt;
-  size_t asked = held_;
-  held_ = 0;  // a failed transfer is abandoned, not tried again at close
+  const size_t asked = Held();
+  if (asked == 0) return std::nullopt;
+  EmptyBuffer();  // a failed transfer is abandoned, not tried again at close
   counted_ = 0;
   TransferResult written = file_.Write(std::span<const uint8_t>(buffer_.data(), asked));
   if (written.refusal != FileRefusal::kNone || written.count < asked) {

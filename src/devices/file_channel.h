@@ -50,12 +50,15 @@ class FileReader final : public ChannelRecord {
   bool data_may_remain_ = true;
 };
 
-// A file Channel open for writing; it is its own print target.
+// A file Channel open for writing; it is its own print target, and lends the free part of its buffer
+// as the line room.
 // (The print target comes first: print statements reach it without adjusting the object's address.)
 class FileWriter final : public PrintTarget, public ChannelRecord {
  public:
   // discard takes this record out of the channel table, and so destroys it, after a disk full.
   FileWriter(PlatformFile file, std::string full_path, std::function<void()> discard);
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
 
   PrintTarget* Target() override { return this; }
   const std::string* FullPath() const override { return &full_path_; }
@@ -65,6 +68,7 @@ class FileWriter final : public PrintTarget, public ChannelRecord {
   void PutChar(uint8_t code) override;
   void PutText(std::string_view text) override;
   void PutLineEnd() override;
+  // A line that the line room cannot take: as far as the buffer has room, flushing it when it is full.
   void PutLine(std::string_view text) override;
   int Column() override;
   int Width() override { return 255; }
@@ -73,15 +77,17 @@ class FileWriter final : public PrintTarget, public ChannelRecord {
   // Cuts the file on the first flush and writes the held bytes; the failure, if any.
   std::optional<ErrorNumber> Flush();
   [[gnu::noinline]] void PutAcrossFlush(std::string_view text);
-  [[gnu::noinline]] void PutLineAcrossFlush(std::string_view text);
   [[gnu::noinline]] void FlushFullBuffer();
   void CountColumn();
+  // How many bytes the buffer holds: those before the line room.
+  size_t Held() const { return static_cast<size_t>(room_.next - buffer_.data()); }
+  // Empties the buffer: the line room is all of it again.
+  void EmptyBuffer() { room_.next = room_.line_start = buffer_.data(); }
 
   PlatformFile file_;
   std::string full_path_;
   std::function<void()> discard_;
   std::array<uint8_t, kChannelBufferSize> buffer_{};
-  size_t held_ = 0;
   size_t counted_ = 0;  // how many of the held bytes the column has taken in
   uint8_t column_ = 0;
   bool cut_on_first_flush_ = true;

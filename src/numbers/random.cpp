@@ -12,14 +12,7 @@ namespace {
 
 constexpr uint32_t kMultiplier = 0xFD43FD;
 constexpr uint32_t kIncrement = 0xC39EC3;
-constexpr uint32_t kStateMask = 0xFFFFFF;
 constexpr float kStateScale = 16777216.0f;  // 2^24: the state as a fraction of it is exact in a real
-
-// True when two clock readings are the same time of day.
-bool SameReading(const LocalTime& a, const LocalTime& b) {
-  return a.hundredths == b.hundredths && a.seconds == b.seconds && a.minutes == b.minutes &&
-         a.hours == b.hours;
-}
 
 }  // namespace
 
@@ -31,8 +24,8 @@ uint16_t ReseedValue(double x) {
 }
 
 float RandomGenerator::RandomFraction() {
-  state_ = (state_ * kMultiplier + kIncrement) & kStateMask;
-  return static_cast<float>(state_) / kStateScale;
+  state_ = state_ * kMultiplier + kIncrement;
+  return static_cast<float>(state()) / kStateScale;
 }
 
 void RandomGenerator::Reseed(double x) {
@@ -43,16 +36,16 @@ void RandomGenerator::Reseed(double x) {
 }
 
 void RandomGenerator::ReseedFromClock() {
-  const LocalTime now = clock_.Now();
+  const ClockReading reading = clock_.Read();
   // The same reading as the last one gives the same value, which is the one installed last.
-  if (last_reading_ && SameReading(*last_reading_, now)) return;
-  const double t = TimeOfDaySeconds(now);
+  if (last_reading_ == reading) return;
+  const double t = TimeOfDaySeconds(clock_.LocalTimeAt(reading));
   if (!last_installed_ || *last_installed_ != ReseedValue(t)) Reseed(t);
-  last_reading_ = now;
+  last_reading_ = reading;
 }
 
-int16_t DrawNumber(RandomGenerator& random) {
+int DrawNumber(RandomGenerator& random) {
   // r * 54 is exact in the 64-bit intermediate, so floor(r * 54) + 1 is (state * 54) div 2^24 + 1.
   random.RandomFraction();
-  return static_cast<int16_t>((random.state() * uint32_t{54} >> 24) + 1);
+  return static_cast<int>((random.state() * uint32_t{54} >> 24) + 1);
 }

@@ -25,18 +25,21 @@ class RandomGenerator {
   // repeat sets while the clock stands still.
   void ReseedFromClock();
 
-  uint32_t state() const { return static_cast<uint32_t>(state_); }
-  void set_state(uint32_t state) { state_ = state & 0xFFFFFF; }
+  uint32_t state() const { return static_cast<uint32_t>(state_ & kStateMask); }
+  void set_state(uint32_t state) { state_ = state & kStateMask; }
 
  private:
+  static constexpr uint64_t kStateMask = 0xFFFFFF;
+
   Clock& clock_;
-  // The 24 bits are held in a 64-bit integer, which no store to a table of 32-bit counts can touch:
-  // the draw loop can keep it in a register.
+  // The state is the low 24 bits of a 64-bit integer: the step is exact modulo 2^24 without cutting the
+  // higher bits off each time, and no store to a table of 32-bit counts can touch a 64-bit integer, so
+  // the draw loop keeps it in a register.
   uint64_t state_ = kStartingRandomState;
   std::optional<uint16_t> last_installed_;
   // The clock reading whose value is the one installed last; none after a reseed with any other value.
-  std::optional<LocalTime> last_reading_;
+  std::optional<ClockReading> last_reading_;
 };
 
-// One lottery number 1..54: floor(RandomFraction * 54) + 1.
-int16_t DrawNumber(RandomGenerator& random);
+// One lottery number 1..54: floor(RandomFraction * 54) + 1 (an Int16 value, held as an int index).
+int DrawNumber(RandomGenerator& random);

@@ -26,13 +26,13 @@ QuickPickSet DrawSet(RandomGenerator& random, DrawTally& draw_tally) {
   QuickPickSet set{};
   uint64_t in_set = 0;  // bit n is set once the number n is in the set
   for (int16_t& number : set) {
-    uint64_t bit = 0;
+    int drawn = 0;
     do {
-      number = DrawNumber(random);
-      ++draw_tally[number];
-      bit = uint64_t{1} << number;
-    } while ((in_set & bit) != 0);
-    in_set |= bit;
+      drawn = DrawNumber(random);
+      ++draw_tally[drawn];
+    } while ((in_set >> drawn & 1) != 0);
+    in_set |= uint64_t{1} << drawn;
+    number = static_cast<int16_t>(drawn);
   }
   return set;
 }

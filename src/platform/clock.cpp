@@ -5,6 +5,7 @@
 
 namespace {
 constexpr long kHundredthNs = 10000000;
+constexpr ClockReading kHundredthsPerSecond = 100;
 }  // namespace
 
 SystemClock::SystemClock() {
@@ -15,19 +16,30 @@ SystemClock::SystemClock() {
   }
 }
 
-LocalTime SystemClock::Now() {
+LocalTime SystemClock::Now() { return LocalTimeAt(Read()); }
+
+ClockReading SystemClock::Read() {
   timespec now{};
   clock_gettime(clock_id_, &now);
-  if (now.tv_sec != last_second_) {
+  return static_cast<ClockReading>(now.tv_sec) * kHundredthsPerSecond + now.tv_nsec / kHundredthNs;
+}
+
+LocalTime SystemClock::LocalTimeAt(ClockReading reading) {
+  // Whole seconds rounded down, so that a time before the epoch keeps its hundredths in 0..99.
+  ClockReading second = reading / kHundredthsPerSecond;
+  if (reading % kHundredthsPerSecond < 0) --second;
+  const auto hundredths = static_cast<int>(reading - second * kHundredthsPerSecond);
+  if (second != last_second_) {
+    const auto seconds = static_cast<time_t>(second);
     tm local{};
-    localtime_r(&now.tv_sec, &local);
+    localtime_r(&seconds, &local);
     last_local_.hours = local.tm_hour;
     last_local_.minutes = local.tm_min;
     last_local_.seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
-    last_second_ = now.tv_sec;
+    last_second_ = seconds;
   }
   LocalTime time = last_local_;
-  time.hundredths = static_cast<int>(now.tv_nsec / kHundredthNs);
+  time.hundredths = hundredths;
   return time;
 }
 
