@@ -25,6 +25,9 @@ using QuickPickSet = std::array<int16_t, 6>;
 QuickPickSet DrawSet(RandomGenerator& random, DrawTally& draw_tally) {
   QuickPickSet set{};
   uint64_t in_set = 0;  // bit n is set once the number n is in the set
+  // Unrolled: each of the six numbers then has its own copy of the draw loop, and the set stays in
+  // registers on its way to the set line.
+#pragma GCC unroll 6
   for (int16_t& number : set) {
     int drawn = 0;
     do {
