@@ -68,7 +68,8 @@ class FileWriter final : public PrintTarget, public ChannelRecord {
   void PutChar(uint8_t code) override;
   void PutText(std::string_view text) override;
   void PutLineEnd() override;
-  // A line that the line room cannot take: as far as the buffer has room, flushing it when it is full.
+  // The characters as far as the buffer has room, flushing it whenever it is full, then the line end
+  // (a line that the line room could not take, or one a print statement puts through PutItem).
   void PutLine(std::string_view text) override;
   int Column() override;
   int Width() override { return 255; }
