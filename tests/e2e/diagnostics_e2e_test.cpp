@@ -148,56 +148,6 @@ TEST_F(Diagnostics, RemovedCurrentDirectoryTellsWhy) {
   EXPECT_EQ(streams.standard_error, "numora: the current directory cannot be found; it may have been removed\n");
 }
 
-// lotto.tmp taken away while the continue question waits: its delete at the end of the pick run
-// reports as always, and the cause names the directory.
-TEST_F(Diagnostics, PickFileThatCannotBeDeletedTellsWhy) {
-  enum class Change { kRemoved, kDirectoryInstead, kReadOnly };
-  struct DeleteCase {
-    const char* name;
-    Change change;
-    const char* message;
-    const char* cause;  // "DIR" stands for the directory
-  };
-  const DeleteCase kCases[] = {
-      {"removed by another program", Change::kRemoved, "File not found",
-       "deleting lotto.tmp in DIR: No such file or directory"},
-      {"a directory in its place", Change::kDirectoryInstead, "File not found",
-       "deleting lotto.tmp is a directory; it is left alone"},
-      {"on a file system made read-only", Change::kReadOnly, "Path/File access error",
-       "deleting lotto.tmp in DIR: Read-only file system"},
-  };
-  for (const DeleteCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    std::string directory;
-    if (c.change == Change::kReadOnly) {
-      std::optional<std::string> mounted = MountedOrSkipped(c.name, "size=64k");
-      if (!mounted) continue;
-      directory = *mounted;
-    } else {
-      directory = Directory();
-    }
-    std::unique_ptr<ProgramProcess> program = Start(Options(directory));
-    program->Send("N\r3\rN\rN\rN\rN\r");
-    ASSERT_TRUE(program->WaitForOutput("Continue Y or N ?", seconds(10))) << program->output();
-    const std::string pick_file = directory + "/lotto.tmp";
-    switch (c.change) {
-      case Change::kRemoved: ASSERT_EQ(unlink(pick_file.c_str()), 0); break;
-      case Change::kDirectoryInstead:
-        ASSERT_EQ(unlink(pick_file.c_str()), 0);
-        ASSERT_EQ(mkdir(pick_file.c_str(), 0755), 0);
-        break;
-      case Change::kReadOnly: ASSERT_TRUE(RemountReadOnly(directory)); break;
-    }
-    program->Send("N\r");
-    program->CloseInput();
-    Streams streams = Finish(*program);
-    EXPECT_TRUE(streams.outcome.output.ends_with(FatalReportBytes(c.message))) << streams.outcome.output;
-    std::string cause = c.cause;
-    if (size_t at = cause.find("DIR"); at != std::string::npos) cause.replace(at, 3, directory);
-    EXPECT_EQ(streams.standard_error, "numora: " + cause + "\n");
-  }
-}
-
 TEST_F(Diagnostics, NothingIsAddedWithoutACauseOnThisMachine) {
   struct Case {
     const char* name;

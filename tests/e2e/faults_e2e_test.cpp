@@ -224,12 +224,14 @@ TEST_F(Faults, PickFileNameTakenByAnotherKindIsAPathFileAccessError) {
   }
 }
 
-// Another program changes lotto.tmp while a question waits.
+// Another program changes lotto.tmp while a question waits: the report, and the cause in plain words
+// on standard error.
 struct ChangedCase {
   const char* name;
   const char* review_answer;
   std::function<void(const std::string& directory)> change;
   const char* message;
+  const char* cause;  // the line after "numora: "; "DIR" stands for the directory; empty for none
   bool own_mount = false;  // the directory is a file system of its own
   bool sets_shown = false;  // the review shows the three sets before it meets the change
 };
@@ -254,14 +256,22 @@ TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
     std::ofstream(d + "/lotto.tmp", std::ios::binary | std::ios::app) << std::string(40000, 'x');
   };
   const ChangedCase kCases[] = {
-      {"removed before the delete", "N", remove_it, "File not found"},
-      {"removed before the review reads it", "Y", remove_it, "File not found"},
-      {"a directory before the delete", "N", directory_instead, "File not found"},
-      {"a directory before the review reads it", "Y", directory_instead, "Path/File access error"},
-      {"a link before the review reads it", "Y", link_instead, "Path/File access error"},
-      {"the file system made read-only before the delete", "N", read_only, "Path/File access error", true},
-      {"the current directory removed before the delete", "N", directory_gone, "Device unavailable"},
-      {"a line longer than a text can hold added", "Y", long_line_added, "Illegal function call", false, true},
+      {"removed before the delete", "N", remove_it, "File not found",
+       "deleting lotto.tmp in DIR: No such file or directory"},
+      {"removed before the review reads it", "Y", remove_it, "File not found",
+       "lotto.tmp in DIR: No such file or directory"},
+      {"a directory before the delete", "N", directory_instead, "File not found",
+       "deleting lotto.tmp is a directory; it is left alone"},
+      {"a directory before the review reads it", "Y", directory_instead, "Path/File access error",
+       "lotto.tmp is a directory; it is left alone"},
+      {"a link before the review reads it", "Y", link_instead, "Path/File access error",
+       "lotto.tmp is a symbolic link; it is left alone"},
+      {"the file system made read-only before the delete", "N", read_only, "Path/File access error",
+       "deleting lotto.tmp in DIR: Read-only file system", true},
+      {"the current directory removed before the delete", "N", directory_gone, "Device unavailable",
+       "the current directory cannot be found; it may have been removed"},
+      {"a line longer than a text can hold added", "Y", long_line_added, "Illegal function call", "", false,
+       true},
   };
   for (const ChangedCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -273,7 +283,10 @@ TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
     } else {
       directory = Directory();
     }
-    ProgramProcess program(Options(directory));
+    LaunchOptions options = Options(directory);
+    // Standard error goes to a directory of its own, which the change leaves alone.
+    options.stderr_path = Directory() + "/stderr.txt";
+    ProgramProcess program(options);
     ASSERT_TRUE(program.Send("N\r3\rN\r"));
     ASSERT_TRUE(program.WaitForOutput(Asked(kReviewPrompt), kPromptTime)) << program.output();
     ASSERT_NO_FATAL_FAILURE(c.change(directory));
@@ -289,6 +302,9 @@ TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
           BuildExpectedRun({.passes = {{.count = "3", .sets = 3, .next = "N"}}}, HundredthsOfDay(kNoon)).output;
     }
     EXPECT_EQ(outcome.output, before_report + FatalReportBytes(c.message));
+    std::string cause = c.cause;
+    if (size_t at = cause.find("DIR"); at != std::string::npos) cause.replace(at, 3, directory);
+    EXPECT_EQ(ReadFile(options.stderr_path), cause.empty() ? "" : "numora: " + cause + "\n");
   }
 }
 
