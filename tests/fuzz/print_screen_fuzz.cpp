@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console_io.h"
+#include "platform/console_io.h"
 #include "console/print_statements.h"
 #include "console/redirected_output.h"
 #include "console/screen.h"
