@@ -39,7 +39,7 @@ class FakeOutput : public StandardOutput {
 // A display that shows nothing: the screen model is checked directly.
 class FakeDisplay : public Display {
  public:
-  void Show(const Screen&) override {}
+  void Show(const ScreenImage&) override {}
   void Bell() override {}
 };
 
