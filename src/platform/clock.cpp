@@ -1,50 +1,25 @@
-// The local wall clock: clock_gettime and localtime_r, cut to hundredths of a second.
+// The clock's readings by default: the fields of a local time packed into one number.
 #include "platform/clock.h"
 
-#include <ctime>
-
 namespace {
-constexpr long kHundredthNs = 10000000;
-constexpr ClockReading kHundredthsPerSecond = 100;
+constexpr int kFieldBits = 16;  // each field of a local time fits in 16 bits of a packed reading
+constexpr ClockReading kFieldMask = (ClockReading{1} << kFieldBits) - 1;
 }  // namespace
 
-SystemClock::SystemClock() {
-  timespec resolution{};
-  if (clock_getres(CLOCK_REALTIME_COARSE, &resolution) == 0 && resolution.tv_sec == 0 &&
-      resolution.tv_nsec <= kHundredthNs) {
-    clock_id_ = CLOCK_REALTIME_COARSE;
+ClockReading Clock::Read() {
+  const LocalTime now = Now();
+  ClockReading reading = 0;
+  for (int field : {now.hours, now.minutes, now.seconds, now.hundredths}) {
+    reading = reading << kFieldBits | (field & kFieldMask);
   }
+  return reading;
 }
 
-LocalTime SystemClock::Now() { return LocalTimeAt(Read()); }
-
-ClockReading SystemClock::Read() {
-  timespec now{};
-  clock_gettime(clock_id_, &now);
-  return static_cast<ClockReading>(now.tv_sec) * kHundredthsPerSecond + now.tv_nsec / kHundredthNs;
-}
-
-LocalTime SystemClock::LocalTimeAt(ClockReading reading) {
-  // Whole seconds rounded down, so that a time before the epoch keeps its hundredths in 0..99.
-  ClockReading second = reading / kHundredthsPerSecond;
-  if (reading % kHundredthsPerSecond < 0) --second;
-  const auto hundredths = static_cast<int>(reading - second * kHundredthsPerSecond);
-  if (second != last_second_) {
-    const auto seconds = static_cast<time_t>(second);
-    tm local{};
-    localtime_r(&seconds, &local);
-    last_local_.hours = local.tm_hour;
-    last_local_.minutes = local.tm_min;
-    last_local_.seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
-    last_second_ = seconds;
+LocalTime Clock::LocalTimeAt(ClockReading reading) {
+  LocalTime time;
+  for (int* field : {&time.hundredths, &time.seconds, &time.minutes, &time.hours}) {
+    *field = static_cast<int>(reading & kFieldMask);
+    reading >>= kFieldBits;
   }
-  LocalTime time = last_local_;
-  time.hundredths = hundredths;
   return time;
-}
-
-void PauseMilliseconds(int milliseconds) {
-  timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (nanosleep(&pause, &pause) != 0) {
-  }
 }

@@ -1,28 +1,29 @@
-// The local wall clock of the machine, read through the C library so that TZ and time-faking tools apply.
+// The local wall clock, read with hundredths of a second, and the pause: each system reads its own clock;
+// tests give fixed times.
 #pragma once
 
-#include "numbers/clock.h"
+#include <chrono>
+#include <cstdint>
 
-#include <ctime>
-
-class SystemClock : public Clock {
- public:
-  SystemClock();
-  LocalTime Now() override;
-  // Hundredths of a second since the epoch.
-  ClockReading Read() override;
-  LocalTime LocalTimeAt(ClockReading reading) override;
-
- private:
-  // The clock read: the kernel's coarse wall clock when it is at least as fine as a hundredth of a second
-  // (it is read without asking the hardware, which matters when a clock read comes before every set),
-  // else the precise one.
-  clockid_t clock_id_ = CLOCK_REALTIME;
-  // The local time of the last whole second converted, so that readings within one second skip the
-  // conversion.
-  time_t last_second_ = -1;
-  LocalTime last_local_;
+struct LocalTime {
+  int hours = 0;       // 0..23
+  int minutes = 0;     // 0..59
+  int seconds = 0;     // 0..59 (60 in a leap second is taken as 59)
+  int hundredths = 0;  // 0..99
 };
 
-// Waits for the given time (the short pause before the key wait of a report).
-void PauseMilliseconds(int milliseconds);
+// A raw reading of the clock: two equal readings are the same local time.
+using ClockReading = int64_t;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() = 0;
+  // A reading of the clock now, cheaper than Now(): a caller that kept the last one sees that the clock
+  // stood still without converting it to a local time. By default the fields of Now(), packed.
+  virtual ClockReading Read();
+  // The local time of a reading that Read() gave.
+  virtual LocalTime LocalTimeAt(ClockReading reading);
+  // Waits for the given time (the short pause before the key wait of a report); by default not at all.
+  virtual void Pause(std::chrono::milliseconds) {}
+};

@@ -1,0 +1,55 @@
+// Standard output, standard error and redirected standard input on Linux: output bytes written in blocks,
+// causes written at once, input bytes read in blocks and handed out one key at a time.
+#pragma once
+
+#include <string>
+
+#include "platform/console_io.h"
+#include "platform/posix/write_all.h"
+
+// Standard output: bytes are kept and written in blocks. When the stream can no longer be written the
+// first failure raises "Device I/O error" and later output is dropped, so the ending never hangs.
+class FileStandardOutput : public StandardOutput {
+ public:
+  explicit FileStandardOutput(int fd) : fd_(fd) {}
+  void Write(std::string_view bytes) override;
+  void Flush() override;
+  std::string FailureCause() const override { return failure_cause_; }
+
+ private:
+  int fd_;
+  std::string buffer_;
+  bool lost_ = false;
+  std::string failure_cause_;  // what the system said when the stream was lost
+};
+
+// Standard error: each piece written at once, whole. One that cannot be written changes nothing: there is
+// nobody left to tell.
+class FileStandardError : public StandardError {
+ public:
+  explicit FileStandardError(int fd) : fd_(fd) {}
+  void Write(std::string_view bytes) override { WriteAll(fd_, bytes); }
+
+ private:
+  int fd_;
+};
+
+// Redirected standard input: each byte is the key of the same code; its end is KeyName::kEndOfInput.
+class ByteKeySource : public KeySource {
+ public:
+  explicit ByteKeySource(int fd) : fd_(fd) {}
+  bool KeyWaiting() override;
+  Key ReadKey() override;
+  // Bytes of a file or pipe are not typed ahead: nothing is discarded.
+  void DiscardTypeAhead() override {}
+
+ private:
+  // Reads the next block; waits for it only when wait is true. Gives false when nothing came.
+  bool Fill(bool wait);
+
+  int fd_;
+  std::string buffer_;
+  size_t position_ = 0;
+  bool ended_ = false;
+};
+

@@ -1,0 +1,62 @@
+// The terminal session of the console: which terminals are the display and the keyboard, the keyboard's raw
+// mode, the alternate screen, the display's size, and giving the terminal back as found on every way out.
+#pragma once
+
+#include <optional>
+
+#include "platform/console_session.h"
+#include "platform/screen_image.h"
+#include "platform/vt/renderer.h"
+
+// The terminals of the program: file descriptors, -1 for none.
+struct TerminalFds {
+  int display = -1;   // where the display is drawn: the terminal on standard output, else the one on standard input
+  int keyboard = -1;  // standard input when it is a terminal; put in raw mode while the session is open
+  bool stdin_is_console = false;   // StdinIsConsole
+  bool stdout_is_console = false;  // StdoutIsConsole
+};
+
+// The size of a terminal in character cells.
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+// Finds the display and the keyboard among the standard streams.
+TerminalFds FindTerminals();
+
+// The render options for the terminal of the given size from COLORTERM, TERM, NO_COLOR and the locale's
+// codeset (the caller has called setlocale(LC_CTYPE, "")).
+RenderOptions RenderOptionsFromEnvironment(int rows, int columns);
+
+// The display's geometry for a terminal of that size and that TERM (nullptr when TERM is not set).
+DisplayGeometry GeometryFor(int rows, int columns, const char* term);
+
+// The size of the terminal on fd, or nothing when it cannot be told (not a terminal, or a size of zero).
+std::optional<TerminalSize> QueryTerminalSize(int fd);
+
+// Opens the session: saves the keyboard's terminal modes and puts it in raw mode, enters the display's
+// alternate screen (not on the Linux console), asks a display that is also the keyboard for its cursor
+// style and turns on its meta-sends-escape mode (not on the Linux console), installs the signal handlers
+// and registers RestoreConsole with atexit. Without a display the geometry is 80 by 25, mode 9 capable;
+// without any terminal nothing is touched.
+// The caller has called setlocale(LC_CTYPE, "") (the render options read the locale's codeset).
+// Raises "Error during run-time initialization" when the keyboard's modes cannot be read or set, or the
+// display cannot be written.
+ConsoleFound OpenConsole(TerminalFds fds);
+
+// Gives the terminal back as found: default colours, the cursor shape (the style the terminal reported, else
+// the default) and visibility, the meta-sends-escape mode, the main screen (on the Linux console a cleared
+// screen with the cursor at the top left), the keyboard's saved modes.
+// Idempotent and async-signal-safe; does nothing when no session is open. A terminal that can no longer be
+// written is given back as far as it can be.
+void RestoreConsole();
+
+// Takes the cursor style (DECSCUSR parameter 0..99) that the terminal reported in reply to the session's
+// query: the end of the session gives it back instead of the default style. Nothing once the session has
+// ended, or when the terminal was not asked.
+void KeepFoundCursorStyle(int style);
+
+// True once after each change of the terminal's size (SIGWINCH) and after the program was continued from a
+// stop (SIGCONT): the display must be drawn again in full at the size QueryTerminalSize tells.
+bool TakeWindowChange();

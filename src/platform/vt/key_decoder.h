@@ -1,0 +1,72 @@
+// Decoding of a terminal keyboard's bytes into PC keys: the escape sequences of xterm, VT220, the Linux
+// console, rxvt and tmux/screen, Alt with a character, the lone Esc, UTF-8 typed characters, and the
+// terminal's replies that come among the keys (device control strings, never typed).
+// Pure: bytes and times (milliseconds of a monotonic clock) come in, keys go out; no input or output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/console_io.h"
+
+class KeyDecoder {
+ public:
+  // An ESC with nothing after it for this long is the Esc key; the same wait ends an unfinished sequence.
+  static constexpr int64_t kEscTimeoutMs = 50;
+  // Longest escape sequence held; a longer one is dropped with everything up to its end.
+  static constexpr size_t kMaxSequenceLength = 32;
+
+  // utf8: the locale's character set is UTF-8 (typed characters are mapped to code page 437); otherwise the
+  // bytes 128..255 are the character codes themselves.
+  explicit KeyDecoder(bool utf8) : utf8_(utf8) {}
+
+  // Takes bytes that arrived at now_ms.
+  void Feed(std::string_view bytes, int64_t now_ms);
+  // The next key complete at now_ms, or nothing (no bytes, or an unfinished key that may still go on).
+  std::optional<Key> Next(int64_t now_ms);
+  // True when the bytes of an unfinished key are held; that key comes at the latest at Deadline().
+  bool HasUnfinished() const { return !held_.empty(); }
+  int64_t Deadline() const { return last_input_ms_ + kEscTimeoutMs; }
+  // Ends an unfinished key at once, as if its time had run out (the input has ended).
+  void Flush();
+  // Drops every byte held and every key decoded but not yet taken.
+  void Reset();
+  // Bytes held: at most kMaxSequenceLength once Next has given nothing.
+  size_t HeldBytes() const { return held_.size(); }
+  // The cursor style (the DECSCUSR parameter) of the terminal's reply ESC P 1 $ r N SP q ESC \ that Next
+  // met since the last call, once; nothing when no such reply came.
+  std::optional<int> TakeCursorStyle();
+
+ private:
+  enum class Outcome : uint8_t { kKey, kDropped, kUnfinished, kTooLong, kStringTooLong, kCursorStyle };
+  // What is being dropped: nothing, the rest of an overlong sequence, the rest of an overlong string.
+  enum class Skipping : uint8_t { kNone, kSequence, kString };
+  struct Step {
+    Outcome outcome = Outcome::kDropped;
+    Key key{};
+    size_t length = 0;
+    int cursor_style = 0;  // kCursorStyle: the style the reply tells
+  };
+
+  Step DecodeOne(std::string_view bytes) const;
+  Step DecodeEscape(std::string_view bytes) const;
+  Step DecodeControlSequence(std::string_view bytes, size_t start) const;
+  Step DecodeSs3(std::string_view bytes, size_t start) const;
+  Step DecodeControlString(std::string_view bytes, size_t start) const;
+  Step DecodeUtf8(std::string_view bytes) const;
+  Step EndUnfinished(std::string_view bytes) const;
+  std::optional<Key> DecodeHeld(bool time_out);
+  void DrainAll();
+  bool SkipDropped();
+
+  bool utf8_;
+  std::string held_;          // bytes not yet decoded (an unfinished key at the end once Next gave nothing)
+  std::deque<Key> ready_;     // keys decoded when an unfinished key's time ran out
+  Skipping skipping_ = Skipping::kNone;  // dropping the rest of a sequence or string that grew too long
+  std::optional<int> cursor_style_;     // the style of a cursor style reply not yet taken
+  int64_t last_input_ms_ = 0;
+};

@@ -1,0 +1,418 @@
+// Tests of the terminal key decoder: the sequences of each terminal, Alt, the lone Esc and its timing,
+// broken and endless sequences, random bytes, and UTF-8 typed characters.
+#include "platform/vt/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// A readable name of a key, so that failures show the keys.
+std::string Describe(Key key) {
+  static const char* const kNames[] = {
+      "Char", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del",
+      "CtrlLeft", "CtrlRight", "CtrlHome", "CtrlEnd", "CtrlPgUp", "CtrlPgDn", "ShiftTab",
+      "F", "ModF", "AltLetter", "AltDigit", "CtrlPrtSc", "Ctrl2", "Break", "EndOfInput", "Other"};
+  std::string text = kNames[static_cast<int>(key.name)];
+  if (key.name == KeyName::kCharacter || key.name == KeyName::kFunction || key.name == KeyName::kModifiedFunction ||
+      key.name == KeyName::kAltLetter || key.name == KeyName::kAltDigit) {
+    text += "(" + std::to_string(key.code) + ")";
+  }
+  return text;
+}
+
+std::string Describe(const std::vector<Key>& keys) {
+  std::string text;
+  for (const Key& key : keys) text += (text.empty() ? "" : " ") + Describe(key);
+  return text;
+}
+
+// Every key the decoder gives for bytes that came together at time 0, including those that end only when
+// the Esc time has run out.
+std::vector<Key> DecodeAll(std::string_view bytes, bool utf8 = true) {
+  KeyDecoder decoder(utf8);
+  decoder.Feed(bytes, 0);
+  std::vector<Key> keys;
+  while (std::optional<Key> key = decoder.Next(0)) keys.push_back(*key);
+  while (std::optional<Key> key = decoder.Next(KeyDecoder::kEscTimeoutMs)) keys.push_back(*key);
+  return keys;
+}
+
+Key Named(KeyName name) { return Key{name, 0}; }
+Key F(uint8_t n) { return Key{KeyName::kFunction, n}; }
+Key ModF(uint8_t n) { return Key{KeyName::kModifiedFunction, n}; }
+const Key kOther = Named(KeyName::kOther);
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<Key> keys;
+};
+
+void ExpectCases(const std::vector<Case>& cases, bool utf8 = true) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Describe(DecodeAll(c.bytes, utf8)), Describe(c.keys));
+  }
+}
+
+std::string Esc(std::string_view rest) { return std::string(1, kEsc) + std::string(rest); }
+
+TEST(KeyDecoder, CursorAndEditingKeysOfEachTerminal) {
+  ExpectCases({
+      {"xterm Up", Esc("[A"), {Named(KeyName::kUp)}},
+      {"xterm Down", Esc("[B"), {Named(KeyName::kDown)}},
+      {"xterm Right", Esc("[C"), {Named(KeyName::kRight)}},
+      {"xterm Left", Esc("[D"), {Named(KeyName::kLeft)}},
+      {"xterm Home", Esc("[H"), {Named(KeyName::kHome)}},
+      {"xterm End", Esc("[F"), {Named(KeyName::kEnd)}},
+      {"application mode Up", Esc("OA"), {Named(KeyName::kUp)}},
+      {"application mode Down", Esc("OB"), {Named(KeyName::kDown)}},
+      {"application mode Right", Esc("OC"), {Named(KeyName::kRight)}},
+      {"application mode Left", Esc("OD"), {Named(KeyName::kLeft)}},
+      {"application mode Home", Esc("OH"), {Named(KeyName::kHome)}},
+      {"application mode End", Esc("OF"), {Named(KeyName::kEnd)}},
+      {"VT220 Home", Esc("[1~"), {Named(KeyName::kHome)}},
+      {"VT220 Ins", Esc("[2~"), {Named(KeyName::kInsert)}},
+      {"VT220 Del", Esc("[3~"), {Named(KeyName::kDelete)}},
+      {"VT220 End", Esc("[4~"), {Named(KeyName::kEnd)}},
+      {"VT220 PgUp", Esc("[5~"), {Named(KeyName::kPageUp)}},
+      {"VT220 PgDn", Esc("[6~"), {Named(KeyName::kPageDown)}},
+      {"rxvt Home", Esc("[7~"), {Named(KeyName::kHome)}},
+      {"rxvt End", Esc("[8~"), {Named(KeyName::kEnd)}},
+      {"Shift-Tab", Esc("[Z"), {Named(KeyName::kShiftTab)}},
+      {"keypad Enter in application mode", Esc("OM"), {CharacterKey(13)}},
+      {"keypad 0 in application mode", Esc("Op"), {CharacterKey('0')}},
+  });
+}
+
+TEST(KeyDecoder, FunctionKeysOfEachTerminal) {
+  ExpectCases({
+      {"SS3 F1", Esc("OP"), {F(1)}},   {"SS3 F2", Esc("OQ"), {F(2)}},
+      {"SS3 F3", Esc("OR"), {F(3)}},   {"SS3 F4", Esc("OS"), {F(4)}},
+      {"VT220 F1", Esc("[11~"), {F(1)}},  {"VT220 F2", Esc("[12~"), {F(2)}},
+      {"VT220 F3", Esc("[13~"), {F(3)}},  {"VT220 F4", Esc("[14~"), {F(4)}},
+      {"F5", Esc("[15~"), {F(5)}},    {"F6", Esc("[17~"), {F(6)}},    {"F7", Esc("[18~"), {F(7)}},
+      {"F8", Esc("[19~"), {F(8)}},    {"F9", Esc("[20~"), {F(9)}},    {"F10", Esc("[21~"), {F(10)}},
+      {"F11", Esc("[23~"), {F(11)}},  {"F12", Esc("[24~"), {F(12)}},
+      {"Linux console F1", Esc("[[A"), {F(1)}}, {"Linux console F2", Esc("[[B"), {F(2)}},
+      {"Linux console F3", Esc("[[C"), {F(3)}}, {"Linux console F4", Esc("[[D"), {F(4)}},
+      {"Linux console F5", Esc("[[E"), {F(5)}},
+      {"xterm Shift-F1", Esc("[1;2P"), {ModF(1)}},
+      {"xterm Ctrl-F5", Esc("[15;5~"), {ModF(5)}},
+      {"xterm Alt-F12", Esc("[24;3~"), {ModF(12)}},
+      {"older Shift-F1 in SS3 form", Esc("O2P"), {ModF(1)}},
+      {"rxvt Ctrl-F1", Esc("[11^"), {ModF(1)}},
+      {"rxvt Shift-F11", Esc("[23$"), {ModF(11)}},
+      {"rxvt Shift-F3 as F13", Esc("[25~"), {ModF(3)}},
+      {"rxvt Shift-F10 as F20", Esc("[34~"), {ModF(10)}},
+      {"rxvt Alt-F1", Esc("\x1b[11~"), {ModF(1)}},
+      {"Alt-F1 by a prefixed SS3", Esc("\x1bOP"), {ModF(1)}},
+  });
+}
+
+TEST(KeyDecoder, ModifiedCursorKeys) {
+  ExpectCases({
+      {"xterm Ctrl-Left", Esc("[1;5D"), {Named(KeyName::kCtrlLeft)}},
+      {"xterm Ctrl-Right", Esc("[1;5C"), {Named(KeyName::kCtrlRight)}},
+      {"xterm Ctrl-Home", Esc("[1;5H"), {Named(KeyName::kCtrlHome)}},
+      {"xterm Ctrl-End", Esc("[1;5F"), {Named(KeyName::kCtrlEnd)}},
+      {"xterm Ctrl-PgUp", Esc("[5;5~"), {Named(KeyName::kCtrlPageUp)}},
+      {"xterm Ctrl-PgDn", Esc("[6;5~"), {Named(KeyName::kCtrlPageDown)}},
+      {"xterm Ctrl-Shift-Left is Ctrl-Left", Esc("[1;6D"), {Named(KeyName::kCtrlLeft)}},
+      {"xterm Shift-Left is Left", Esc("[1;2D"), {Named(KeyName::kLeft)}},
+      {"xterm Shift-Del is Del", Esc("[3;2~"), {Named(KeyName::kDelete)}},
+      {"xterm Alt-Left is no PC key", Esc("[1;3D"), {kOther}},
+      {"xterm Ctrl-Up is no PC key", Esc("[1;5A"), {kOther}},
+      {"xterm Ctrl-Del is no PC key", Esc("[3;5~"), {kOther}},
+      {"older xterm Ctrl-Left", Esc("[5D"), {Named(KeyName::kCtrlLeft)}},
+      {"SS3 with a modifier", Esc("O5D"), {Named(KeyName::kCtrlLeft)}},
+      {"rxvt Ctrl-Left", Esc("Od"), {Named(KeyName::kCtrlLeft)}},
+      {"rxvt Ctrl-Right", Esc("Oc"), {Named(KeyName::kCtrlRight)}},
+      {"rxvt Ctrl-Up", Esc("Oa"), {kOther}},
+      {"rxvt Shift-Left", Esc("[d"), {Named(KeyName::kLeft)}},
+      {"rxvt Ctrl-Home", Esc("[7^"), {Named(KeyName::kCtrlHome)}},
+      {"rxvt Ctrl-End", Esc("[8^"), {Named(KeyName::kCtrlEnd)}},
+      {"rxvt Ctrl-PgUp", Esc("[5^"), {Named(KeyName::kCtrlPageUp)}},
+      {"rxvt Ctrl-PgDn", Esc("[6^"), {Named(KeyName::kCtrlPageDown)}},
+      {"rxvt Shift-Del", Esc("[3$"), {Named(KeyName::kDelete)}},
+      {"rxvt Ctrl-Ins", Esc("[2^"), {kOther}},
+      {"rxvt Ctrl-Shift-Ins", Esc("[2@"), {kOther}},
+      {"rxvt Alt-Left", Esc("\x1b[D"), {kOther}},
+  });
+}
+
+TEST(KeyDecoder, SingleBytesAndAlt) {
+  ExpectCases({
+      {"DEL is Backspace", "\x7f", {CharacterKey(8)}},
+      {"BS is Backspace", "\x08", {CharacterKey(8)}},
+      {"Enter", "\r", {CharacterKey(13)}},
+      {"Ctrl-J", "\n", {CharacterKey(10)}},
+      {"Ctrl-C is the break character", "\x03", {CharacterKey(3)}},
+      {"Tab", "\t", {CharacterKey(9)}},
+      {"Ctrl-\\ and Ctrl-]", "\x1c\x1d", {CharacterKey(28), CharacterKey(29)}},
+      {"Ctrl-2 sends NUL", std::string(1, '\0'), {Named(KeyName::kCtrl2)}},
+      {"letters", "aZ", {CharacterKey('a'), CharacterKey('Z')}},
+      {"Alt-a", Esc("a"), {Key{KeyName::kAltLetter, 'a'}}},
+      {"Alt-X", Esc("X"), {Key{KeyName::kAltLetter, 'X'}}},
+      {"Alt-5", Esc("5"), {Key{KeyName::kAltDigit, '5'}}},
+      {"Alt--", Esc("-"), {Key{KeyName::kAltDigit, '-'}}},
+      {"Alt-=", Esc("="), {Key{KeyName::kAltDigit, '='}}},
+      {"Alt-comma is no PC key", Esc(","), {kOther}},
+      {"Alt-Enter is no PC key", Esc("\r"), {kOther}},
+      {"Esc then Alt-x", Esc("\x1bx"), {CharacterKey(27), Key{KeyName::kAltLetter, 'x'}}},
+      {"Ctrl-C right after Esc still breaks", Esc("\x03"), {CharacterKey(27), CharacterKey(3)}},
+      {"a sequence amid typing", "a" + Esc("[A") + "b", {CharacterKey('a'), Named(KeyName::kUp), CharacterKey('b')}},
+  });
+}
+
+TEST(KeyDecoder, UnknownAndBrokenSequencesAreNeverTyped) {
+  ExpectCases({
+      {"unknown numbered key", Esc("[99~"), {kOther}},
+      {"bracketed paste start", Esc("[200~"), {kOther}},
+      {"private parameters", Esc("[?1;2c"), {kOther}},
+      {"mouse report", Esc("[<0;1;1M"), {kOther}},
+      {"unknown final", Esc("[1;5X"), {kOther}},
+      {"unknown SS3 final", Esc("Oz"), {kOther}},
+      {"unknown Linux console key", Esc("[[Z"), {kOther}},
+      {"too many parameters", Esc("[1;2;3~"), {kOther}},
+      {"broken off by Enter", Esc("[1;\r"), {kOther, CharacterKey(13)}},
+      {"broken off by Ctrl-C", Esc("[12\x03"), {kOther, CharacterKey(3)}},
+      {"broken off by a new sequence", Esc("[1;") + Esc("[B"), {kOther, Named(KeyName::kDown)}},
+      {"truncated at the end", Esc("[1;5"), {kOther}},
+      {"truncated SS3 with parameters", Esc("O1;"), {kOther}},
+      {"ESC [ alone is Alt-[", Esc("["), {kOther}},
+      {"ESC O alone is Alt-O", Esc("O"), {Key{KeyName::kAltLetter, 'O'}}},
+      {"two lone ESCs", Esc("\x1b"), {CharacterKey(27), CharacterKey(27)}},
+  });
+}
+
+// The cursor style replies among the bytes, and every other key the same bytes give.
+struct ReplyCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Key> keys;
+  std::optional<int> style;
+};
+
+TEST(KeyDecoder, TerminalRepliesAreNeverTyped) {
+  const Key kAltP{KeyName::kAltLetter, 'P'};
+  const ReplyCase kCases[] = {
+      {"steady block", Esc("P1$r2 q") + Esc("\\"), {}, 2},
+      {"blinking bar, amid typing", "a" + Esc("P1$r5 q") + Esc("\\") + "b", {CharacterKey('a'), CharacterKey('b')}, 5},
+      {"two digits", Esc("P1$r12 q") + Esc("\\"), {}, 12},
+      {"request refused", Esc("P0$r") + Esc("\\"), {}, std::nullopt},
+      {"another setting", Esc("P1$r0m") + Esc("\\"), {}, std::nullopt},
+      {"no digits", Esc("P1$r q") + Esc("\\"), {}, std::nullopt},
+      {"not a number", Esc("P1$rx q") + Esc("\\"), {}, std::nullopt},
+      {"after a lone Esc", Esc("") + Esc("P1$r4 q") + Esc("\\"), {CharacterKey(27)}, 4},
+      {"broken off by Enter", Esc("P1$r2\r"), {CharacterKey(13)}, std::nullopt},
+      {"broken off by a key", Esc("P1$r2") + Esc("[A"), {Named(KeyName::kUp)}, std::nullopt},
+      {"ESC P alone is Alt-P", Esc("P"), {kAltP}, std::nullopt},
+      {"Alt-P then Enter", Esc("P\r"), {kAltP, CharacterKey(13)}, std::nullopt},
+      {"Alt-P then Up", Esc("P") + Esc("[A"), {kAltP, Named(KeyName::kUp)}, std::nullopt},
+      {"Alt-P then a letter", Esc("Pq"), {kAltP, CharacterKey('q')}, std::nullopt},
+      {"an overlong string", Esc("P1") + std::string(200, 'x') + Esc("\\") + "k", {kOther, CharacterKey('k')},
+       std::nullopt},
+  };
+  for (const ReplyCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(true);
+    decoder.Feed(c.bytes, 0);
+    std::vector<Key> keys;
+    while (std::optional<Key> key = decoder.Next(0)) keys.push_back(*key);
+    while (std::optional<Key> key = decoder.Next(KeyDecoder::kEscTimeoutMs)) keys.push_back(*key);
+    EXPECT_EQ(Describe(keys), Describe(c.keys));
+    EXPECT_EQ(decoder.TakeCursorStyle(), c.style);
+    EXPECT_EQ(decoder.TakeCursorStyle(), std::nullopt) << "a reply is told once";
+  }
+}
+
+TEST(KeyDecoder, ReplySplitAcrossReadsAtEveryByte) {
+  const std::string kReply = Esc("P1$r2 q") + Esc("\\");
+  for (size_t cut = 1; cut < kReply.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    KeyDecoder decoder(true);
+    decoder.Feed(kReply.substr(0, cut), 0);
+    EXPECT_FALSE(decoder.Next(10).has_value());
+    EXPECT_TRUE(decoder.HasUnfinished());
+    decoder.Feed(kReply.substr(cut) + "z", 20);
+    EXPECT_EQ(decoder.Next(20), CharacterKey('z'));
+    EXPECT_EQ(decoder.TakeCursorStyle(), 2);
+    EXPECT_EQ(decoder.HeldBytes(), 0u);
+  }
+}
+
+TEST(KeyDecoder, LoneEscWaitsForItsTimeExactly) {
+  KeyDecoder decoder(true);
+  decoder.Feed(Esc(""), 1000);
+  EXPECT_FALSE(decoder.Next(1000).has_value());
+  EXPECT_FALSE(decoder.Next(1049).has_value());  // one millisecond before the limit
+  EXPECT_TRUE(decoder.HasUnfinished());
+  EXPECT_EQ(decoder.Deadline(), 1050);
+  EXPECT_EQ(decoder.Next(1050), CharacterKey(27));  // at the limit
+  EXPECT_FALSE(decoder.HasUnfinished());
+  EXPECT_FALSE(decoder.Next(5000).has_value());
+}
+
+TEST(KeyDecoder, LetterSoonAfterEscIsAltLetter) {
+  KeyDecoder decoder(true);
+  decoder.Feed(Esc(""), 1000);
+  EXPECT_FALSE(decoder.Next(1020).has_value());
+  decoder.Feed("q", 1049);
+  EXPECT_EQ(decoder.Next(1049), (Key{KeyName::kAltLetter, 'q'}));
+  EXPECT_FALSE(decoder.Next(2000).has_value());
+}
+
+TEST(KeyDecoder, LetterAtTheLimitFollowsAnEsc) {
+  // No Next in between: the ESC's time ran out before the letter came, so it is Esc and then the letter.
+  KeyDecoder decoder(true);
+  decoder.Feed(Esc(""), 1000);
+  decoder.Feed("q", 1050);
+  EXPECT_EQ(decoder.Next(1050), CharacterKey(27));
+  EXPECT_EQ(decoder.Next(1050), CharacterKey('q'));
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReads) {
+  KeyDecoder decoder(true);
+  decoder.Feed(Esc("[1;"), 0);
+  EXPECT_FALSE(decoder.Next(30).has_value());
+  decoder.Feed("5D", 30);
+  EXPECT_EQ(decoder.Next(30), Named(KeyName::kCtrlLeft));
+}
+
+TEST(KeyDecoder, TruncatedSequenceLeavesNoTypedCharacters) {
+  KeyDecoder decoder(true);
+  decoder.Feed(Esc("[1;"), 0);
+  EXPECT_EQ(decoder.Next(50), kOther);
+  decoder.Feed("A", 60);
+  EXPECT_EQ(decoder.Next(60), CharacterKey('A'));  // a key of its own, not the end of the old sequence
+  EXPECT_FALSE(decoder.Next(200).has_value());
+}
+
+TEST(KeyDecoder, FlushEndsTheUnfinishedKeyAndResetDropsAll) {
+  KeyDecoder decoder(true);
+  decoder.Feed(Esc(""), 0);
+  decoder.Flush();
+  EXPECT_EQ(decoder.Next(0), CharacterKey(27));
+  decoder.Feed("ab" + Esc("["), 0);
+  decoder.Reset();
+  EXPECT_FALSE(decoder.Next(1000).has_value());
+  EXPECT_EQ(decoder.HeldBytes(), 0u);
+}
+
+TEST(KeyDecoder, EndlessSequenceIsDroppedWithBoundedState) {
+  struct Endless {
+    const char* name;
+    std::string start;
+  };
+  const Endless kEndless[] = {{"control sequence", Esc("[")}, {"SS3", Esc("O")}, {"Alt-prefixed", Esc("\x1b[")}};
+  for (const Endless& e : kEndless) {
+    SCOPED_TRACE(e.name);
+    KeyDecoder decoder(true);
+    std::vector<Key> keys;
+    decoder.Feed(e.start, 0);
+    for (int block = 0; block < 100; ++block) {
+      decoder.Feed(std::string(100, block % 2 == 0 ? '1' : ';'), 1 + block);
+      while (std::optional<Key> key = decoder.Next(1 + block)) keys.push_back(*key);
+      EXPECT_LE(decoder.HeldBytes(), KeyDecoder::kMaxSequenceLength);
+    }
+    decoder.Feed("~x", 101);
+    while (std::optional<Key> key = decoder.Next(101)) keys.push_back(*key);
+    EXPECT_EQ(Describe(keys), Describe({kOther, CharacterKey('x')}));
+  }
+}
+
+TEST(KeyDecoder, DroppingAnEndlessSequenceStopsWhenItsTimeRunsOut) {
+  KeyDecoder decoder(true);
+  decoder.Feed(Esc("[") + std::string(1000, '1'), 0);
+  EXPECT_EQ(decoder.Next(0), kOther);
+  EXPECT_FALSE(decoder.Next(0).has_value());
+  decoder.Feed("5", 100);
+  EXPECT_EQ(decoder.Next(100), CharacterKey('5'));
+}
+
+TEST(KeyDecoder, EveryWellFormedControlSequenceIsOneNamedKey) {
+  // ESC [ parameters final: whatever the parameters, one key comes out and it is never a typed character.
+  std::mt19937 random(7);
+  const std::string kParameterBytes = "0123456789;:<=>?";
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes = Esc("[");
+    int length = static_cast<int>(random() % 8);
+    for (int i = 0; i < length; ++i) bytes += kParameterBytes[random() % kParameterBytes.size()];
+    bytes += static_cast<char>(0x40 + random() % 0x3F);
+    SCOPED_TRACE(bytes.substr(1));
+    std::vector<Key> keys = DecodeAll(bytes);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_NE(keys[0].name, KeyName::kCharacter);
+  }
+}
+
+TEST(KeyDecoder, RandomBytesKeepTheStateBounded) {
+  for (bool utf8 : {true, false}) {
+    std::mt19937 random(utf8 ? 11 : 13);
+    KeyDecoder decoder(utf8);
+    int64_t now = 0;
+    for (int round = 0; round < 3000; ++round) {
+      std::string block;
+      int length = 1 + static_cast<int>(random() % 24);
+      for (int i = 0; i < length; ++i) {
+        // Mostly the bytes of sequences, so that the decoder is deep inside them often.
+        uint32_t pick = random() % 4;
+        block += pick == 0 ? kEsc : pick == 1 ? "[O;1~"[random() % 5] : static_cast<char>(random() % 256);
+      }
+      now += random() % 80;
+      decoder.Feed(block, now);
+      while (decoder.Next(now)) {
+      }
+      ASSERT_LE(decoder.HeldBytes(), KeyDecoder::kMaxSequenceLength);
+    }
+    decoder.Flush();
+    while (decoder.Next(now)) {
+    }
+    EXPECT_EQ(decoder.HeldBytes(), 0u);
+    EXPECT_FALSE(decoder.HasUnfinished());
+  }
+}
+
+TEST(KeyDecoder, Utf8CharactersAreMappedToCodePage437) {
+  ExpectCases({
+      {"e acute", "\xc3\xa9", {CharacterKey(130)}},
+      {"u umlaut amid letters", "a\xc3\xbc" "b", {CharacterKey('a'), CharacterKey(129), CharacterKey('b')}},
+      {"no-break space", "\xc2\xa0", {CharacterKey(255)}},
+      {"box drawing", "\xe2\x95\x94", {CharacterKey(201)}},
+      {"euro sign has no code", "\xe2\x82\xac", {}},
+      {"emoji has no code", "\xf0\x9f\x98\x80", {}},
+      {"a symbol of a control code is not a key", "\xe2\x99\xa5\xe2\x99\xaa", {}},
+      {"overlong Ctrl-C", "\xc0\x83", {}},
+      {"encoded surrogate", "\xed\xa0\x80", {}},
+      {"stray continuation byte", "\xa9", {}},
+      {"lead byte broken off by a letter", "\xc3" "a", {CharacterKey('a')}},
+      {"truncated at the end", "\xe2\x95", {kOther}},
+      {"Alt with a non-ASCII character", Esc("\xc3\xa9"), {kOther}},
+  });
+}
+
+TEST(KeyDecoder, Utf8CharacterSplitAcrossReads) {
+  KeyDecoder decoder(true);
+  decoder.Feed("\xc3", 0);
+  EXPECT_FALSE(decoder.Next(10).has_value());
+  decoder.Feed("\xa9", 10);
+  EXPECT_EQ(decoder.Next(10), CharacterKey(130));
+}
+
+TEST(KeyDecoder, WithoutUtf8HighBytesAreTheirCodes) {
+  ExpectCases({
+      {"one high byte", "\xe9", {CharacterKey(0xe9)}},
+      {"the bytes of a UTF-8 character", "\xc3\xa9", {CharacterKey(0xc3), CharacterKey(0xa9)}},
+      {"Alt with a high byte", Esc("\xe9"), {kOther}},
+  }, false);
+}
+
+}  // namespace
