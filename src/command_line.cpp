@@ -2,14 +2,11 @@
 // program does not know.
 #include "command_line.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "platform/std_streams.h"
+#include "errors/run_time_error.h"
+#include "platform/console_io.h"
 
 namespace {
 
@@ -54,25 +51,30 @@ std::string Shown(std::string_view argument) {
 }
 
 // Writes an answer on standard output; one that cannot be written is said on standard error.
-int Answer(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return kExitOk;
-  std::string message = std::string("numora: standard output: ") + std::strerror(errno) + "\n";
-  WriteAll(STDERR_FILENO, message);
-  return kExitNotWritten;
+int Answer(std::string_view text, StandardOutput& out, StandardError& errors) {
+  try {
+    out.Write(text);
+    out.Flush();
+    return kExitOk;
+  } catch (const RunTimeError&) {
+    errors.Write("numora: standard output: " + out.FailureCause() + "\n");
+    return kExitNotWritten;
+  }
 }
 
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, const char* const* argv) {
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv, StandardOutput& out,
+                                     StandardError& errors) {
   if (argc <= 1) return std::nullopt;
   std::string_view first = argv[1];
-  if (argc == 2 && (first == "--help" || first == "-h")) return Answer(kUsage);
-  if (argc == 2 && (first == "--version" || first == "-V")) return Answer(kVersion);
+  if (argc == 2 && (first == "--help" || first == "-h")) return Answer(kUsage, out, errors);
+  if (argc == 2 && (first == "--version" || first == "-V")) return Answer(kVersion, out, errors);
   // A known option followed by more is refused at the first word too many.
   bool known = first == "--help" || first == "-h" || first == "--version" || first == "-V";
   std::string_view refused = known ? std::string_view(argv[2]) : first;
   std::string message = "numora: " + std::string(known ? "unexpected argument '" : "unknown argument '") +
                         Shown(refused) + "'; try 'numora --help'\n";
-  WriteAll(STDERR_FILENO, message);
+  errors.Write(message);
   return kExitBadArgument;
 }

@@ -4,6 +4,10 @@
 
 #include <optional>
 
+class StandardError;
+class StandardOutput;
+
 // Answers the command line when it has arguments and gives the exit status to end with; gives nothing
 // when there are none and the run starts. Reads nothing and touches no file but the standard streams.
-std::optional<int> AnswerCommandLine(int argc, const char* const* argv);
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv, StandardOutput& out,
+                                     StandardError& errors);

@@ -12,11 +12,8 @@
 // stays in sight once the terminal is given back (the Linux console), and takes steps 4 and 5.
 #include "ending.h"
 
-#include <unistd.h>
-
 #include <new>
 
-#include "console/console_io.h"
 #include "console/print_statements.h"
 #include "console/screen_output.h"
 #include "devices/channels.h"
@@ -25,8 +22,8 @@
 #include "errors/message_table.h"
 #include "picks/driver.h"
 #include "platform/clock.h"
-#include "platform/std_streams.h"
-#include "platform/terminal.h"
+#include "platform/console_io.h"
+#include "platform/console_session.h"
 
 namespace {
 
@@ -56,7 +53,7 @@ void WriteReportText(ScreenOutput& output, std::string_view text) {
 // The pause, the discarded type-ahead, one key, and the line end after it.
 void WaitForKey(Services& services, const EndingPolicy& policy) {
   WriteReportText(services.output, std::string(kLineEnd) + std::string(MessageText(kHitAnyKey)));
-  PauseMilliseconds(static_cast<int>(policy.pause_before_key_wait.count()));
+  services.clock.Pause(policy.pause_before_key_wait);
   services.keys.DiscardTypeAhead();
   services.keys.ReadKey();
   WriteReportText(services.output, kLineEnd);
@@ -94,18 +91,18 @@ EndingPolicy EndingPolicy::For(bool stdin_is_console, bool stdout_is_console, st
   return EndingPolicy{key_wait, stdout_is_console && !key_wait, pause};
 }
 
-void RunToEnd(Services& services, const EndingPolicy& policy, StandardOutput& out) {
+void RunToEnd(Services& services, const EndingPolicy& policy, const EndingEdges& edges) {
   EndingOutcome outcome = RunDriver(services, policy);
-  RestoreConsole();
+  edges.console.Restore();
+  StandardOutput& out = edges.out;
   std::string& unseen_report = outcome.unseen_report;
   if (!unseen_report.empty()) {
     if (!unseen_report.ends_with(kLineEnd)) unseen_report += kLineEnd;
     out.Write(unseen_report);
   }
   FlushAtEnd(out);
-  // The causes go to standard error, below everything else; a standard error that cannot be written
-  // changes nothing.
-  WriteAll(STDERR_FILENO, DiagnosticLines(outcome.causes));
+  // The causes go to standard error, below everything else.
+  edges.errors.Write(DiagnosticLines(outcome.causes));
 }
 
 EndingOutcome EndAfterFailure(Services& services, const EndingPolicy& policy, const RunTimeError& error) {
@@ -140,11 +137,11 @@ void CloseEverything(Channels& channels, std::string& causes) {
   }
 }
 
-void EndAfterStartupFailure(const RunTimeError& error, StandardOutput& out) {
-  RestoreConsole();
-  out.Write(FatalReport(error));
-  WriteAll(STDERR_FILENO, DiagnosticLines(error.cause()));
-  FlushAtEnd(out);
+void EndAfterStartupFailure(const RunTimeError& error, const EndingEdges& edges) {
+  edges.console.Restore();
+  edges.out.Write(FatalReport(error));
+  edges.errors.Write(DiagnosticLines(error.cause()));
+  FlushAtEnd(edges.out);
 }
 
 std::string DiagnosticLines(std::string_view causes) {

@@ -10,7 +10,17 @@
 #include "errors/run_time_error.h"
 #include "services.h"
 
+class ConsoleSession;
+class StandardError;
 class StandardOutput;
+
+// What the ending meets of the system besides the services: the console session it gives back, standard
+// output and standard error.
+struct EndingEdges {
+  ConsoleSession& console;
+  StandardOutput& out;
+  StandardError& errors;
+};
 
 // How the ending meets the console, decided once at start-up.
 struct EndingPolicy {
@@ -36,7 +46,7 @@ struct EndingOutcome {
 // Runs the program driver and ends the program: every channel closed, the screen brought up to date,
 // the terminal given back, then the unseen report, the last of standard output and the causes on
 // standard error. A failure of the dialogue ends through EndAfterFailure.
-void RunToEnd(Services& services, const EndingPolicy& policy, StandardOutput& out);
+void RunToEnd(Services& services, const EndingPolicy& policy, const EndingEdges& edges);
 
 // Ends the program after error (or the break): the report where the cursor stands, every channel
 // closed with its buffer written, and the key wait when the policy has one. The first report stands
@@ -49,7 +59,7 @@ void CloseEverything(Channels& channels, std::string& causes);
 
 // Ends the program after a failure of the start-up: the terminal given back, the report on standard
 // output (no place: it is a start-up failure) and its cause on standard error.
-void EndAfterStartupFailure(const RunTimeError& error, StandardOutput& out);
+void EndAfterStartupFailure(const RunTimeError& error, const EndingEdges& edges);
 
 // The lines of causes, each as "numora: " and the line with its control characters shown as '?', for
 // standard error.

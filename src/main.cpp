@@ -1,10 +1,8 @@
-// NUMORA: sets up the console, the devices and the numbers, chooses once how the program meets the
-// console (standard output and standard input each the console or redirected), and hands the services
-// to the ending path, which runs the program driver and ends the program.
-#include <unistd.h>
-
+// NUMORA: makes the system it was built for, sets up the console, the devices and the numbers on it,
+// chooses once how the program meets the console (standard output and standard input each the console or
+// redirected), and hands the services to the ending path, which runs the program driver and ends the
+// program.
 #include <chrono>
-#include <clocale>
 #include <memory>
 #include <optional>
 
@@ -18,12 +16,8 @@
 #include "devices/printer.h"
 #include "ending.h"
 #include "numbers/random.h"
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/renderer.h"
-#include "platform/std_streams.h"
-#include "platform/terminal.h"
-#include "platform/terminal_keys.h"
+#include "platform/system.h"
+#include "platform/vt/renderer.h"
 #include "services.h"
 
 namespace {
@@ -42,47 +36,43 @@ std::unique_ptr<ScreenOutput> MakeScreenOutput(bool stdout_is_console, Screen& s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
-  std::setlocale(LC_CTYPE, "");
-  PrepareProcess();
-  FileStandardOutput out(STDOUT_FILENO);
-  const TerminalFds fds = FindTerminals();
-  ConsoleSession session;
+  std::unique_ptr<System> system = MakeSystem();
+  StandardOutput& out = system->Output();
+  if (std::optional<int> status = AnswerCommandLine(argc, argv, out, system->Errors())) return *status;
+  system->PrepareProcess();
+  ConsoleSession& console = system->Console();
+  const EndingEdges edges{console, out, system->Errors()};
+  ConsoleFound found;
   try {
-    session = OpenConsole(fds);
+    found = console.Open();
   } catch (const RunTimeError& error) {
-    EndAfterStartupFailure(error, out);
+    EndAfterStartupFailure(error, edges);
     return 0;
   }
 
-  SystemClock clock;
   NoDisplay no_display;
   std::unique_ptr<TerminalDisplay> terminal_display;
-  if (fds.display >= 0) terminal_display = std::make_unique<TerminalDisplay>(fds.display, session.render);
+  if (ByteSink* sink = console.DisplaySink()) terminal_display = std::make_unique<TerminalDisplay>(*sink, found.render);
   Display& display = terminal_display ? static_cast<Display&>(*terminal_display) : no_display;
-  ByteKeySource byte_keys(STDIN_FILENO);
-  std::unique_ptr<TerminalKeys> terminal_keys;
-  if (fds.keyboard >= 0) {
-    terminal_keys = std::make_unique<TerminalKeys>(fds.keyboard, fds.display, session.render.utf8);
-  }
-  KeySource& typed_keys = terminal_keys ? static_cast<KeySource&>(*terminal_keys) : byte_keys;
-  WatchedKeys keys(typed_keys, terminal_keys ? fds.keyboard : -1);  // the waits on a printer watch them
+  WatchedKeys keys(console.Keys(), console.KeysTyped());  // the waits on a printer watch them
 
-  Screen screen(session.geometry);
-  if (terminal_keys && terminal_display) {
-    terminal_keys->SetResizeHandler([&](int rows, int columns) {
+  Screen screen(found.geometry);
+  if (terminal_display) {
+    console.SetResizeHandler([&](int rows, int columns) {
       terminal_display->Resize(rows, columns);
       terminal_display->Show(screen);
     });
   }
-  std::unique_ptr<ScreenOutput> output = MakeScreenOutput(fds.stdout_is_console, screen, display, out);
-  PrinterPorts printer(keys);
+  std::unique_ptr<ScreenOutput> output = MakeScreenOutput(found.stdout_is_console, screen, display, out);
+  std::unique_ptr<PrinterPlatform> printers = system->MakePrinters(keys);
+  PrinterPorts printer(*printers);
   Channels channels(printer);
   PrintStatements print(*output, channels);
-  LineInput input(*output, screen, keys, LineInputPolicy::For(fds.stdin_is_console, fds.stdout_is_console));
+  LineInput input(*output, screen, keys, LineInputPolicy::For(found.stdin_is_console, found.stdout_is_console));
+  Clock& clock = system->LocalClock();
   RandomGenerator random(clock);
-  Services services{screen, *output, print, input, channels, random, keys};
+  Services services{screen, *output, print, input, channels, random, keys, clock};
 
-  RunToEnd(services, EndingPolicy::For(fds.stdin_is_console, fds.stdout_is_console, kPauseBeforeKeyWait), out);
+  RunToEnd(services, EndingPolicy::For(found.stdin_is_console, found.stdout_is_console, kPauseBeforeKeyWait), edges);
   return 0;
 }

@@ -8,6 +8,7 @@ class LineInput;
 class Channels;
 class RandomGenerator;
 class KeySource;
+class Clock;
 
 struct Services {
   Screen& screen;        // the screen model: display mode, colours, clearing
@@ -17,4 +18,5 @@ struct Services {
   Channels& channels;
   RandomGenerator& random;
   KeySource& keys;  // the keyboard, or redirected standard input
+  Clock& clock;     // the local wall clock and the pause
 };

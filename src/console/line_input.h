@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "console/console_io.h"
+#include "platform/console_io.h"
 #include "console/text.h"
 #include "errors/run_time_error.h"
 

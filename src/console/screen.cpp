@@ -19,10 +19,8 @@ constexpr bool IsScreenControl(uint8_t code) {
 }  // namespace
 
 Screen::Screen(DisplayGeometry startup)
-    : startup_(startup),
-      rows_(std::max(startup.rows, 1)),
-      columns_(std::max(startup.columns, 1)),
-      cells_(static_cast<size_t>(rows_) * columns_, Cell{0, 7}),
+    : ScreenImage(std::max(startup.rows, 1), std::max(startup.columns, 1)),
+      startup_(startup),
       viewport_{1, std::max(rows_ - 1, 1)} {}
 
 // Switches to display mode 9: an empty 80 by 25 screen in the default palette; nothing when already there.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console_io.h"
+#include "platform/console_io.h"
 #include "errors/run_time_error.h"
 
 class Screen;

@@ -2,7 +2,6 @@
 // line reader, print selection, closing one, several or all Channels, and deleting files.
 #include "devices/channels.h"
 
-#include <cerrno>
 #include <new>
 #include <optional>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "devices/printer.h"
 #include "errors/run_time_error.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
 
 namespace {
 
@@ -77,22 +77,16 @@ OpenedFile CreateAndReopen(const std::string& full_path) {
   return reopened;
 }
 
-// The full path of name in directory.
-std::string PathIn(const std::string& directory, const std::string& name) {
-  return directory == "/" ? "/" + name : directory + "/" + name;
-}
-
 // The full paths of the regular files that a name, wildcards allowed in its last part, matches.
 std::vector<std::string> MatchingFiles(const Text& name, const std::string& full_path) {
   std::vector<std::string> matches;
-  size_t name_cut = name.find_last_of("/\\");
+  size_t name_cut = LastNameSeparator(name);
   // Only the name's own parts count: the current directory's name may hold any character.
   if (name_cut != Text::npos && HasWildcard(std::string_view(name).substr(0, name_cut))) {
     return matches;  // no directory has such a name
   }
-  size_t slash = full_path.rfind('/');
-  std::string directory = slash == 0 ? "/" : full_path.substr(0, slash);
-  std::string pattern = full_path.substr(slash + 1);
+  std::string directory = DirectoryOfPath(full_path);
+  std::string pattern = LastPartOfPath(full_path);
   bool wildcards = HasWildcard(name_cut == Text::npos ? std::string_view(name)
                                                       : std::string_view(name).substr(name_cut + 1));
   if (!wildcards) {
@@ -185,7 +179,7 @@ void Channels::DeleteFile(const Text& name, SourceLocation where) {
   const CallScope call(where);
   std::string full_path = ResolveFileName(name, Wildcards::kAllowed);
   std::vector<std::string> matches = MatchingFiles(name, full_path);
-  if (matches.empty()) RaiseError(kFileNotFound, "deleting " + FileRefusalCause(full_path, ENOENT));
+  if (matches.empty()) RaiseError(kFileNotFound, "deleting " + MissingFileCause(full_path));
   for (const std::string& path : matches) {
     if (PathIsOpen(path)) RaiseError(kFileAlreadyOpen);
     std::string cause;
@@ -243,7 +237,7 @@ bool Channels::PathIsOpen(const std::string& full_path) const {
   for (const Entry& entry : records_) {
     if (entry.record == nullptr) continue;
     const std::string* path = entry.record->FullPath();
-    if (path != nullptr && *path == full_path) return true;
+    if (path != nullptr && SamePath(*path, full_path)) return true;
   }
   return false;
 }

@@ -1,10 +1,9 @@
 // Device names, file name checks and resolution, and the wildcard match of DeleteFile.
 #include "devices/file_names.h"
 
-#include <vector>
-
 #include "errors/run_time_error.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
 
 namespace {
 
@@ -23,21 +22,6 @@ constexpr std::string_view kBadNameCharacters = "\"+,:;<=>[]|";
 
 // The code with a to z made upper case.
 char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-// Adds the parts of text, split at the given separators, to parts, resolving "." and "..".
-void AddParts(std::vector<std::string_view>& parts, std::string_view text, std::string_view separators) {
-  while (!text.empty()) {
-    size_t end = text.find_first_of(separators);
-    std::string_view part = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();  // ".." of the root is the root
-      continue;
-    }
-    parts.push_back(part);
-  }
-}
 
 }  // namespace
 
@@ -59,23 +43,10 @@ std::string ResolveFileName(const Text& name, Wildcards wildcards) {
     }
   }
   if (wildcards == Wildcards::kRefused && HasWildcard(name)) RaiseError(kBadFileName);
-  if (name[0] == '/' || name[0] == '\\') return JoinAndResolve("/", name);
+  if (IsAbsoluteName(name)) return JoinAndResolve({}, name);
   std::optional<std::string> directory = CurrentDirectory();
   if (!directory) RaiseError(kDeviceUnavailable, "the current directory cannot be found; it may have been removed");
   return JoinAndResolve(*directory, name);
-}
-
-std::string JoinAndResolve(std::string_view directory, std::string_view name) {
-  std::vector<std::string_view> parts;
-  bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
-  if (!absolute) AddParts(parts, directory, "/");  // a directory's own name may hold a backslash
-  AddParts(parts, name, "/\\");
-  std::string path;
-  for (std::string_view part : parts) {
-    path += '/';
-    path += part;
-  }
-  return path.empty() ? "/" : path;
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
@@ -83,7 +54,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
   size_t p = 0, n = 0;
   size_t star = std::string_view::npos, star_name = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+    if (p < pattern.size() && (pattern[p] == '?' || SameNameCharacter(pattern[p], name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

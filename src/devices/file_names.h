@@ -26,11 +26,8 @@ std::optional<DeviceName> FindDeviceName(const Text& name);
 // cannot be read.
 std::string ResolveFileName(const Text& name, Wildcards wildcards);
 
-// Joins a relative name to a directory (an absolute one stands alone) and resolves "." and ".."
-// parts; both "/" and "\" separate parts. The result is absolute, without a trailing "/".
-std::string JoinAndResolve(std::string_view directory, std::string_view name);
-
-// True when the name matches the pattern: "*" any run of characters, "?" any one; a name that begins
+// True when the name matches the pattern: "*" any run of characters, "?" any one, every other character
+// itself as the system's names compare; a name that begins
 // with "." matches only a pattern that begins with ".".
 bool MatchesPattern(std::string_view pattern, std::string_view name);
 

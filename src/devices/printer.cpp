@@ -10,7 +10,7 @@
 #include "devices/channels.h"
 #include "errors/device_failure.h"
 #include "errors/run_time_error.h"
-#include "platform/printer_port.h"
+#include "platform/printer_devices.h"
 
 namespace {
 
@@ -166,7 +166,6 @@ struct PrinterPorts::State {
   explicit State(PrinterPlatform& platform)
       : ports{PrinterPort(platform, 1), PrinterPort(platform, 2), PrinterPort(platform, 3)},
         target(ports[0]) {}
-  std::unique_ptr<PrinterPlatform> own_platform;
   std::array<PrinterPort, kPrinterPortCount> ports;
   PrinterTargetRecord target;
 };
@@ -187,7 +186,7 @@ void WatchedKeys::DiscardTypeAhead() {
 }
 
 bool WatchedKeys::BreakTyped() {
-  if (keyboard_fd_ < 0) return false;
+  if (!typed_) return false;
   while (!ended_ && keys_.KeyWaiting()) {
     Key key = keys_.ReadKey();
     ended_ = key.name == KeyName::kEndOfInput;
@@ -227,18 +226,6 @@ bool ReadRawOption(std::string_view option_text) {
     RaiseError(kBadFileName);
   }
   return true;
-}
-
-PrinterPorts::PrinterPorts() {
-  auto platform = std::make_unique<LinuxPrinterPlatform>();
-  state_ = std::make_unique<State>(*platform);
-  state_->own_platform = std::move(platform);
-}
-
-PrinterPorts::PrinterPorts(BreakWatch& watch) {
-  auto platform = std::make_unique<LinuxPrinterPlatform>(PrinterWaits{kPrinterBusyLimit, &watch});
-  state_ = std::make_unique<State>(*platform);
-  state_->own_platform = std::move(platform);
 }
 
 PrinterPorts::PrinterPorts(PrinterPlatform& platform) : state_(std::make_unique<State>(platform)) {}

@@ -1,6 +1,6 @@
 // The printer ports LPT1 to LPT3: printer Channels, the PrinterTarget of the printer statement, the
-// shared PrinterColumn, one platform descriptor per port kept until everything is closed, and the
-// keyboard as the waits on a printer watch it for the break.
+// shared PrinterColumn, one system handle per port kept until everything is closed, and the keyboard as
+// the waits on a printer watch it for the break.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <memory>
 #include <string_view>
 
-#include "console/console_io.h"
+#include "platform/console_io.h"
 #include "console/print_target.h"
-#include "platform/printer_port.h"
+#include "platform/printer_devices.h"
 
 enum class OpenMode : uint8_t;
 
@@ -42,29 +42,24 @@ class PrinterChannel : public PrintTarget {
 // during such a wait are kept in order for line input, and a break among them ends the wait at once.
 class WatchedKeys : public KeySource, public BreakWatch {
  public:
-  // keyboard_fd: the terminal the keys are typed on; -1 when they are not typed (redirected input),
-  // and then no wait looks at them.
-  WatchedKeys(KeySource& keys, int keyboard_fd) : keys_(keys), keyboard_fd_(keyboard_fd) {}
+  // typed: the keys are typed at a keyboard; false for redirected input, and then no wait looks at them.
+  WatchedKeys(KeySource& keys, bool typed) : keys_(keys), typed_(typed) {}
   bool KeyWaiting() override;
   Key ReadKey() override;
   void DiscardTypeAhead() override;
-  int KeyboardFd() override { return ended_ ? -1 : keyboard_fd_; }
+  bool Watching() override { return typed_ && !ended_; }
   bool BreakTyped() override;
 
  private:
   KeySource& keys_;
-  int keyboard_fd_;
+  bool typed_;
   std::deque<Key> ahead_;  // keys taken by a wait on the printer, not yet read
   bool ended_ = false;     // the end of input is among them
 };
 
 class PrinterPorts {
  public:
-  // The ports of the machine (NUMORA_LPTn, by default /dev/lp0 to /dev/lp2, LPT1 else the print queue).
-  PrinterPorts();
-  // The same, their waits watching the keyboard for the break.
-  explicit PrinterPorts(BreakWatch& watch);
-  // Ports reached through the given platform, which must outlive them.
+  // Ports reached through the system's printer platform, which must outlive them.
   explicit PrinterPorts(PrinterPlatform& platform);
   ~PrinterPorts();
   PrinterPorts(const PrinterPorts&) = delete;

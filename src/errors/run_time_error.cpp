@@ -6,9 +6,10 @@
 
 namespace {
 
-// A fixed 16-bit number for a source file: its base name folded (FNV-1a).
+// A fixed 16-bit number for a source file: its base name folded (FNV-1a). The compiler names the file
+// with '/' or '\' before its base name, as the system it runs on writes paths.
 uint16_t SegmentOf(std::string_view file) {
-  size_t slash = file.find_last_of('/');
+  size_t slash = file.find_last_of("/\\");
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
   uint32_t hash = 2166136261u;
   for (unsigned char c : file) hash = (hash ^ c) * 16777619u;

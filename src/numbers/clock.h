@@ -1,29 +1,7 @@
 // The time of day, read from the local wall clock with hundredths of a second.
 #pragma once
 
-#include <cstdint>
-
-struct LocalTime {
-  int hours = 0;       // 0..23
-  int minutes = 0;     // 0..59
-  int seconds = 0;     // 0..59 (60 in a leap second is taken as 59)
-  int hundredths = 0;  // 0..99
-};
-
-// A raw reading of the clock: two equal readings are the same local time.
-using ClockReading = int64_t;
-
-// The local wall clock; the platform reads the real one, tests give fixed times.
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual LocalTime Now() = 0;
-  // A reading of the clock now, cheaper than Now(): a caller that kept the last one sees that the clock
-  // stood still without converting it to a local time. By default the fields of Now(), packed.
-  virtual ClockReading Read();
-  // The local time of a reading that Read() gave.
-  virtual LocalTime LocalTimeAt(ClockReading reading);
-};
+#include "platform/clock.h"
 
 // Seconds since midnight as a 4-byte real: the count of hundredths divided by 100, rounded once.
 float TimeOfDaySeconds(const LocalTime& time);

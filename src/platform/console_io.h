@@ -1,19 +1,40 @@
-// The console's three edges, as the console services see them: standard output, the display and the keys.
-// The platform layer implements them on a Linux terminal; tests implement them with fakes.
+// The console's edges, as the services see them: standard output and standard error, the display and
+// the byte sink a terminal display writes to, the keys and the break watch. Each system's folder
+// implements them (src/platform/posix/ on Linux); tests implement them with fakes.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-class Screen;
+#include "platform/screen_image.h"
 
 // Standard output as a byte stream. Bytes are kept in order and reach the stream at Flush.
 class StandardOutput {
  public:
   virtual ~StandardOutput() = default;
   virtual void Write(std::string_view bytes) = 0;
-  // Sends what was written; called before every wait for a key and at the end.
+  // Sends what was written; called before every wait for a key and at the end. Raises "Device I/O
+  // error" when the stream can no longer be written.
   virtual void Flush() = 0;
+  // Why the stream could not be written, in the system's words (empty when it could, or nothing is known).
+  virtual std::string FailureCause() const { return {}; }
+};
+
+// Standard error: the causes in plain words. Written at once; a standard error that cannot be written
+// changes nothing, since there is nobody left to tell.
+class StandardError {
+ public:
+  virtual ~StandardError() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// Where a terminal display sends its bytes: the terminal, in one piece per update.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Sends all of bytes, waiting while the terminal cannot take more; false once it has gone.
+  virtual bool Send(std::string_view bytes) = 0;
 };
 
 // The display that shows the screen model. With no console display every call does nothing.
@@ -21,7 +42,7 @@ class Display {
  public:
   virtual ~Display() = default;
   // Brings the display up to date with the screen model (only what changed is sent).
-  virtual void Show(const Screen& screen) = 0;
+  virtual void Show(const ScreenImage& screen) = 0;
   // Sounds the console bell (a byte 7 on the display's terminal).
   virtual void Bell() = 0;
   // The program is about to leave its screen: an update the user would never see need not be sent.
@@ -65,4 +86,21 @@ class KeySource {
   virtual Key ReadKey() = 0;
   // Discards every key typed ahead.
   virtual void DiscardTypeAhead() = 0;
+};
+
+// The keyboard as the waits on a printer watch it, so that the break ends such a wait at once.
+class BreakWatch {
+ public:
+  virtual ~BreakWatch() = default;
+  // True while there are typed keys to watch (not for redirected input, nor once the keyboard has ended).
+  virtual bool Watching() = 0;
+  // Takes the keys typed so far, keeping them for line input: true when the break is among them.
+  virtual bool BreakTyped() = 0;
+};
+
+// No display: standard output and standard input are both redirected.
+class NoDisplay : public Display {
+ public:
+  void Show(const ScreenImage&) override {}
+  void Bell() override {}
 };

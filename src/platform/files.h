@@ -1,5 +1,7 @@
 // Files as the channel table uses them: regular files opened without following a link and without
 // blocking, block reads and writes, the cut, close, delete, directory listing and the current directory.
+// Declared here, defined by each system's folder (one of them is compiled in): a file is a plain object
+// with no virtual call, since the pick file's every block goes through it.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-// What the platform reported when it refused a file operation, in the terms the file tables use.
+// What the system reported when it refused a file operation, in the terms the file tables use.
 enum class FileRefusal : uint8_t {
   kNone,
   kMissing,         // the file itself does not exist
@@ -26,36 +28,41 @@ enum class FileRefusal : uint8_t {
 
 enum class FileAccess : uint8_t { kReadOnly, kWriteOnly };
 
-// The outcome of a read or a write: bytes moved, or the refusal (then nothing was moved) and its errno.
+// The outcome of a read or a write: bytes moved, or the refusal (then nothing was moved) and the system's
+// own code for it, which only the causes below read.
 struct TransferResult {
   size_t count = 0;
   FileRefusal refusal = FileRefusal::kNone;
   int error = 0;
 };
 
-// One open file descriptor; closed at the latest when the object goes.
+// The system's handle of an open file (a descriptor, a HANDLE), or kNoFileHandle.
+using FileHandle = intptr_t;
+constexpr FileHandle kNoFileHandle = -1;
+
+// One open file; closed at the latest when the object goes.
 class PlatformFile {
  public:
   PlatformFile() = default;
-  explicit PlatformFile(int descriptor) : descriptor_(descriptor) {}
+  explicit PlatformFile(FileHandle handle) : handle_(handle) {}
   PlatformFile(PlatformFile&& other) noexcept;
   PlatformFile& operator=(PlatformFile&& other) noexcept;
   PlatformFile(const PlatformFile&) = delete;
   PlatformFile& operator=(const PlatformFile&) = delete;
   ~PlatformFile();
 
-  bool IsOpen() const { return descriptor_ >= 0; }
+  bool IsOpen() const { return handle_ != kNoFileHandle; }
   // Reads up to bytes.size() bytes in one read; a count of 0 is the end of the file.
   TransferResult Read(std::span<uint8_t> bytes);
   // Writes the bytes in one write; a count below bytes.size() is a short write.
   TransferResult Write(std::span<const uint8_t> bytes);
   // Cuts the file at the current position; a file that already ends there is not touched.
   FileRefusal CutHere();
-  // Closes the descriptor; it is closed whatever the result.
+  // Closes the file; it is closed whatever the result.
   FileRefusal Close();
 
  private:
-  int descriptor_ = -1;
+  FileHandle handle_ = kNoFileHandle;
 };
 
 // An opened file, or the refusal, its cause in plain words (for standard error) and no file.
@@ -84,3 +91,5 @@ std::optional<std::string> CurrentDirectory();
 std::string FileRefusalCause(const std::string& path, int error);
 // The cause in plain words of a write to the file at path that failed with error (0: a short write).
 std::string WriteRefusalCause(const std::string& path, int error);
+// The cause in plain words of a name that matches no file: what stands under it, else its directory.
+std::string MissingFileCause(const std::string& path);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console_io.h"
+#include "platform/console_io.h"
 #include "fuzz_support.h"
-#include "platform/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "devices/printer.h"
 #include "errors/run_time_error.h"
 #include "fuzz_support.h"
-#include "platform/printer_port.h"
+#include "platform/printer_devices.h"
 
 namespace {
 

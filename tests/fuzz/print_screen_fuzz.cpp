@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console_io.h"
+#include "platform/console_io.h"
 #include "console/print_statements.h"
 #include "console/redirected_output.h"
 #include "console/screen.h"
@@ -39,7 +39,7 @@ class FakeOutput : public StandardOutput {
 // A display that shows nothing: the screen model is checked directly.
 class FakeDisplay : public Display {
  public:
-  void Show(const Screen&) override {}
+  void Show(const ScreenImage&) override {}
   void Bell() override {}
 };
 

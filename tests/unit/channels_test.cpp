@@ -14,7 +14,7 @@
 
 #include "devices/printer.h"
 #include "errors/run_time_error.h"
-#include "platform/printer_port.h"
+#include "platform/printer_devices.h"
 #include "temp_directory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_io.h"
+#include "platform/console_io.h"
 #include "numbers/clock.h"
 
 class FakeStandardOutput : public StandardOutput {
@@ -20,7 +20,7 @@ class FakeStandardOutput : public StandardOutput {
 
 class FakeDisplay : public Display {
  public:
-  void Show(const Screen&) override { ++shows; }
+  void Show(const ScreenImage&) override { ++shows; }
   void Bell() override { ++bells; }
   int shows = 0;
   int bells = 0;

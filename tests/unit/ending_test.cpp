@@ -22,6 +22,12 @@ using screen_testing::RowText;
 
 constexpr std::chrono::milliseconds kNoPause{0};
 
+// A machine without printers: no port opens.
+class NoPrinters : public PrinterPlatform {
+ public:
+  std::unique_ptr<PrinterDevice> OpenPort(int) override { return nullptr; }
+};
+
 // The services on fakes, with standard output the console.
 class EndingTest : public ::testing::Test {
  protected:
@@ -29,14 +35,15 @@ class EndingTest : public ::testing::Test {
   FakeDisplay display_;
   FakeStandardOutput out_;
   ConsoleScreenOutput output_{screen_, display_, out_};
-  PrinterPorts printer_;
+  NoPrinters printers_;
+  PrinterPorts printer_{printers_};
   Channels channels_{printer_};
   PrintStatements print_{output_, channels_};
   FakeKeySource keys_;
   LineInput input_{output_, screen_, keys_, LineInputPolicy::For(true, true)};
   FakeClock clock_;
   RandomGenerator random_{clock_};
-  Services services_{screen_, output_, print_, input_, channels_, random_, keys_};
+  Services services_{screen_, output_, print_, input_, channels_, random_, keys_, clock_};
 };
 
 TEST_F(EndingTest, OnTheConsoleTheReportIsFollowedByTheKeyWait) {

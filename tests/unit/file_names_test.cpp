@@ -1,4 +1,4 @@
-// Tests of names: device names told from file names, resolution to full paths, and wildcard matches.
+// Tests of names: device names told from file names, and wildcard matches.
 #include "devices/file_names.h"
 
 #include <gtest/gtest.h>
@@ -7,29 +7,6 @@
 #include <string>
 
 namespace {
-
-TEST(FileNamesTest, ResolvesAgainstTheDirectoryKeepingLetterCase) {
-  struct Case {
-    const char* directory;
-    const char* name;
-    const char* full_path;
-  };
-  const Case cases[] = {
-      {"/home/u", "lotto.tmp", "/home/u/lotto.tmp"},
-      {"/home/u", "./lotto.tmp", "/home/u/lotto.tmp"},
-      {"/home/u", "../u/LOTTO.TMP", "/home/u/LOTTO.TMP"},
-      {"/home/u", "..", "/home"},
-      {"/home/u", "a\\b", "/home/u/a/b"},         // the backslash separates parts too
-      {"/home/u", "/x//y/./", "/x/y"},            // an absolute name stands alone
-      {"/home/u", "\\x", "/x"},
-      {"/", "../../x", "/x"},                     // ".." of the root is the root
-      {"/my\\dir", "f", "/my\\dir/f"},            // a directory's own backslash is kept
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.directory) + " + " + c.name);
-    EXPECT_EQ(JoinAndResolve(c.directory, c.name), c.full_path);
-  }
-}
 
 TEST(FileNamesTest, WildcardsMatchAnyRunOrOneCharacter) {
   struct Case {

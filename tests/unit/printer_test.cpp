@@ -12,7 +12,7 @@
 
 #include "devices/channels.h"
 #include "errors/run_time_error.h"
-#include "platform/printer_port.h"
+#include "platform/printer_devices.h"
 
 namespace {
 
@@ -388,7 +388,7 @@ TEST_F(PrinterTest, BreakDuringAWriteIsTheBreak) {
 // Keys typed while a printer is awaited stay for line input, in order; a break among them is found.
 TEST(WatchedKeysTest, KeysTakenDuringAWaitStayInOrder) {
   TypedKeys typed;
-  WatchedKeys keys(typed, 7);
+  WatchedKeys keys(typed, true);
   typed.typed = {CharacterKey('1'), Key{KeyName::kLeft, 0}};
   EXPECT_FALSE(keys.BreakTyped());
   EXPECT_TRUE(typed.typed.empty());
@@ -409,7 +409,7 @@ TEST(WatchedKeysTest, KeysTakenDuringAWaitStayInOrder) {
   typed.typed = {CharacterKey('z')};  // then the terminal hung up: the end of input is taken once
   typed.hung_up = true;
   EXPECT_FALSE(keys.BreakTyped());
-  EXPECT_EQ(keys.KeyboardFd(), -1);
+  EXPECT_FALSE(keys.Watching());
   EXPECT_EQ(keys.ReadKey(), CharacterKey('z'));
   EXPECT_EQ(keys.ReadKey().name, KeyName::kEndOfInput);
 }
@@ -417,8 +417,8 @@ TEST(WatchedKeysTest, KeysTakenDuringAWaitStayInOrder) {
 TEST(WatchedKeysTest, KeysThatAreNotTypedAreNeverTakenAhead) {
   TypedKeys redirected;
   redirected.typed = {CharacterKey('N'), CharacterKey(3)};
-  WatchedKeys keys(redirected, -1);
-  EXPECT_EQ(keys.KeyboardFd(), -1);
+  WatchedKeys keys(redirected, false);
+  EXPECT_FALSE(keys.Watching());
   EXPECT_FALSE(keys.BreakTyped());
   EXPECT_EQ(redirected.typed.size(), 2u);
   EXPECT_EQ(keys.ReadKey(), CharacterKey('N'));

@@ -1,5 +1,5 @@
 // The local wall clock: clock_gettime and localtime_r, cut to hundredths of a second.
-#include "platform/clock.h"
+#include "platform/posix/clock.h"
 
 #include <ctime>
 
@@ -43,7 +43,8 @@ LocalTime SystemClock::LocalTimeAt(ClockReading reading) {
   return time;
 }
 
-void PauseMilliseconds(int milliseconds) {
+void SystemClock::Pause(std::chrono::milliseconds time) {
+  const auto milliseconds = static_cast<long>(time.count());
   timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   while (nanosleep(&pause, &pause) != 0) {
   }

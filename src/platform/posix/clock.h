@@ -1,9 +1,9 @@
 // The local wall clock of the machine, read through the C library so that TZ and time-faking tools apply.
 #pragma once
 
-#include "numbers/clock.h"
-
 #include <ctime>
+
+#include "platform/clock.h"
 
 class SystemClock : public Clock {
  public:
@@ -12,6 +12,8 @@ class SystemClock : public Clock {
   // Hundredths of a second since the epoch.
   ClockReading Read() override;
   LocalTime LocalTimeAt(ClockReading reading) override;
+  // Waits for the given time, however often a signal cuts the wait short.
+  void Pause(std::chrono::milliseconds time) override;
 
  private:
   // The clock read: the kernel's coarse wall clock when it is at least as fine as a hundredth of a second
@@ -23,6 +25,3 @@ class SystemClock : public Clock {
   time_t last_second_ = -1;
   LocalTime last_local_;
 };
-
-// Waits for the given time (the short pause before the key wait of a report).
-void PauseMilliseconds(int milliseconds);

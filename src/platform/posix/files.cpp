@@ -15,6 +15,9 @@
 
 namespace {
 
+// The descriptor a file handle holds on Linux.
+int DescriptorOf(FileHandle handle) { return static_cast<int>(handle); }
+
 // What an errno tells, in the terms of the file tables.
 FileRefusal RefusalOf(int error) {
   switch (error) {
@@ -94,25 +97,24 @@ int OpenRetried(const std::string& path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-PlatformFile::PlatformFile(PlatformFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+PlatformFile::PlatformFile(PlatformFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoFileHandle)) {}
 
 PlatformFile& PlatformFile::operator=(PlatformFile&& other) noexcept {
   if (this != &other) {
-    if (descriptor_ >= 0) close(descriptor_);  // a handle given up here carries no pending data
-    descriptor_ = std::exchange(other.descriptor_, -1);
+    if (IsOpen()) close(DescriptorOf(handle_));  // a handle given up here carries no pending data
+    handle_ = std::exchange(other.handle_, kNoFileHandle);
   }
   return *this;
 }
 
 PlatformFile::~PlatformFile() {
-  if (descriptor_ >= 0) close(descriptor_);  // the explicit Close reports failures; here none can be
+  if (IsOpen()) close(DescriptorOf(handle_));  // the explicit Close reports failures; here none can be
 }
 
 TransferResult PlatformFile::Read(std::span<uint8_t> bytes) {
   ssize_t count;
   do {
-    count = read(descriptor_, bytes.data(), bytes.size());
+    count = read(DescriptorOf(handle_), bytes.data(), bytes.size());
   } while (count < 0 && errno == EINTR);
   if (count < 0) return {0, RefusalOf(errno), errno};
   return {static_cast<size_t>(count), FileRefusal::kNone};
@@ -121,30 +123,31 @@ TransferResult PlatformFile::Read(std::span<uint8_t> bytes) {
 TransferResult PlatformFile::Write(std::span<const uint8_t> bytes) {
   ssize_t count;
   do {
-    count = write(descriptor_, bytes.data(), bytes.size());
+    count = write(DescriptorOf(handle_), bytes.data(), bytes.size());
   } while (count < 0 && errno == EINTR);
   if (count < 0) return {0, RefusalOf(errno), errno};
   return {static_cast<size_t>(count), FileRefusal::kNone};
 }
 
 FileRefusal PlatformFile::CutHere() {
-  off_t position = lseek(descriptor_, 0, SEEK_CUR);
+  const int descriptor = DescriptorOf(handle_);
+  off_t position = lseek(descriptor, 0, SEEK_CUR);
   if (position < 0) return RefusalOf(errno);
   // A file that already ends at the position is left alone: the cut would change nothing, and on some
   // file systems it starts writing back the whole file at its close.
   struct stat status {};
-  if (fstat(descriptor_, &status) != 0) return RefusalOf(errno);
+  if (fstat(descriptor, &status) != 0) return RefusalOf(errno);
   if (status.st_size == position) return FileRefusal::kNone;
   int result;
   do {
-    result = ftruncate(descriptor_, position);
+    result = ftruncate(descriptor, position);
   } while (result != 0 && errno == EINTR);
   return result == 0 ? FileRefusal::kNone : RefusalOf(errno);
 }
 
 FileRefusal PlatformFile::Close() {
-  int descriptor = std::exchange(descriptor_, -1);
-  if (descriptor < 0) return FileRefusal::kNone;
+  if (!IsOpen()) return FileRefusal::kNone;
+  int descriptor = DescriptorOf(std::exchange(handle_, kNoFileHandle));
   // On Linux the descriptor is released even when close reports EINTR; it must not be closed again.
   if (close(descriptor) != 0 && errno != EINTR) return RefusalOf(errno);
   return FileRefusal::kNone;
@@ -217,6 +220,8 @@ std::string FileRefusalCause(const std::string& path, int error) {
   if (error != 0) cause += std::string(": ") + std::strerror(error);
   return cause;
 }
+
+std::string MissingFileCause(const std::string& path) { return FileRefusalCause(path, ENOENT); }
 
 std::string WriteRefusalCause(const std::string& path, int error) {
   if (error == 0 || error == ENOSPC) return "disk full writing " + NameOf(path);

@@ -1,7 +1,7 @@
 // Printer ports on Linux: a character device (parallel or USB printer, serial line, pseudo-terminal) or a
 // pipe into a print spooler command, written one byte per write() with the driver's conditions mapped;
 // every wait on the printer also watches the keyboard for the break.
-#include "platform/printer_port.h"
+#include "platform/posix/printer_port.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/posix/process.h"
 
 namespace {
 
@@ -48,8 +48,9 @@ constexpr milliseconds kBusyPause{10};
 constexpr milliseconds kExitPollSlice{20};
 
 // Waits up to time for the entries (poll's events) and for the keyboard; true when the break was typed.
-bool WaitWatching(std::vector<pollfd>& entries, milliseconds time, BreakWatch* watch) {
-  int keyboard = watch != nullptr ? watch->KeyboardFd() : -1;
+bool WaitWatching(std::vector<pollfd>& entries, milliseconds time, const PrinterWaits& waits) {
+  BreakWatch* watch = waits.watch;
+  int keyboard = watch != nullptr && watch->Watching() ? waits.keyboard_fd : -1;
   entries.push_back(pollfd{keyboard, POLLIN, 0});
   int ready = poll(entries.data(), entries.size(), static_cast<int>(std::max(time, milliseconds::zero()).count()));
   pollfd keys = entries.back();
@@ -113,7 +114,7 @@ class DeviceFile : public PrinterDevice {
       // A driver that says "ready" and still refuses cannot be polled: pause instead of spinning.
       if (ready_but_refused) std::this_thread::sleep_for(std::min(left, kBusyPause));
       std::vector<pollfd> entries = {{fd_, POLLOUT, 0}};
-      if (WaitWatching(entries, std::min(left, kBusyPollSlice), waits_.watch)) return PrinterCondition::kBreak;
+      if (WaitWatching(entries, std::min(left, kBusyPollSlice), waits_)) return PrinterCondition::kBreak;
       ready_but_refused = (entries[0].revents & POLLOUT) != 0;
     }
   }
@@ -245,7 +246,7 @@ class Spooler : public PrinterDevice {
       slice = std::min(slice, kExitPollSlice);
     }
     entries.push_back({command_->errors_fd(), POLLIN, 0});
-    bool break_typed = WaitWatching(entries, slice, waits_.watch);
+    bool break_typed = WaitWatching(entries, slice, waits_);
     command_->TakeErrors();
     return break_typed;
   }

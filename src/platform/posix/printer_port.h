@@ -1,4 +1,4 @@
-// The operating system's side of the printer ports LPT1 to LPT3: the device or print spooler named by
+// The printer ports LPT1 to LPT3 on Linux: the device or print spooler named by
 // NUMORA_LPTn (LPT1 by default the system's print queue when there is no /dev/lp0), opened for writing,
 // written one byte per call, and closed with the spooler's outcome checked.
 #pragma once
@@ -8,58 +8,15 @@
 #include <memory>
 #include <string>
 
-// What became of one byte handed to a printer device, or of the close of one.
-enum class PrinterCondition : uint8_t {
-  kWritten,       // the byte went out (the close: the job was taken)
-  kOutOfPaper,    // the printer has no paper
-  kNotReady,      // the printer is off-line, or has made no progress for the whole busy limit
-  kWriteFault,    // the printer reports an error, or the device failed without telling why
-  kNoUnit,        // the device is gone (unplugged, no such unit)
-  kOtherFailure,  // any other failure, among them a spooler command that failed or ended too early
-  kBreak,         // the user pressed the break while the printer was awaited
-};
+#include "platform/console_io.h"
+#include "platform/printer_devices.h"
 
-// The keyboard as the waits on a printer watch it, so that the break ends such a wait at once.
-class BreakWatch {
- public:
-  virtual ~BreakWatch() = default;
-  // The descriptor whose input the wait looks at (the keyboard), or -1 when there is none to watch.
-  virtual int KeyboardFd() = 0;
-  // Takes the keys typed so far, keeping them for line input: true when the break is among them.
-  virtual bool BreakTyped() = 0;
-};
-
-// One open printer port: the port's single descriptor. Close ends the print job; destroying a device
-// that was not closed gives up the port at once: a spooler command is then neither waited for nor killed.
-class PrinterDevice {
- public:
-  virtual ~PrinterDevice() = default;
-  // Sends one byte with one write of the platform.
-  virtual PrinterCondition WriteByte(uint8_t byte) = 0;
-  // Closes the descriptor; for a print spooler it waits for the command and tells whether it took the job.
-  virtual PrinterCondition Close() { return PrinterCondition::kWritten; }
-  // The cause in plain words of the last failure, one line or more (empty when nothing can be told).
-  virtual std::string FailureCause() const { return {}; }
-};
-
-// The printer ports of the machine.
-class PrinterPlatform {
- public:
-  virtual ~PrinterPlatform() = default;
-  // Opens port 1..3 for writing; nullptr when the port is not usable.
-  virtual std::unique_ptr<PrinterDevice> OpenPort(int port) = 0;
-  // Why the last OpenPort gave nullptr, in plain words (empty when nothing can be told).
-  virtual std::string OpenFailureCause() const { return {}; }
-};
-
-// How long a printer may make no progress (take no byte, or a spooler command not end) before it counts
-// as not ready.
-constexpr std::chrono::milliseconds kPrinterBusyLimit{30000};
-
-// How a port is waited for: the busy limit and the keyboard watched meanwhile (none: nullptr).
+// How a port is waited for: the busy limit, and the keyboard watched meanwhile (none: nullptr) with the
+// terminal it is typed on (-1 for none).
 struct PrinterWaits {
   std::chrono::milliseconds busy_limit = kPrinterBusyLimit;
   BreakWatch* watch = nullptr;
+  int keyboard_fd = -1;
 };
 
 // The port a setting opens: its name ("LPT1") for the causes, and where the setting came from.

@@ -1,6 +1,6 @@
 // Start-up of the process (standard streams and the signals that would end it on a failed write), and
 // the commands it starts: spawned without a shell, fed through a pipe, reaped, their error messages kept.
-#include "platform/process.h"
+#include "platform/posix/process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,10 +1,11 @@
 // Standard output and redirected standard input on their file descriptors.
-#include "platform/std_streams.h"
+#include "platform/posix/std_streams.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "errors/run_time_error.h"
 
@@ -25,6 +26,7 @@ void FileStandardOutput::Flush() {
   buffer_.clear();
   if (!written) {
     lost_ = true;
+    failure_cause_ = std::strerror(errno);
     RaiseError(kDeviceIoError);
   }
 }

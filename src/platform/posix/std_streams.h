@@ -1,11 +1,11 @@
-// Standard output and redirected standard input as the program uses them: output bytes written in
-// blocks, input bytes read in blocks and handed out one key at a time, and the absent display.
+// Standard output, standard error and redirected standard input on Linux: output bytes written in blocks,
+// causes written at once, input bytes read in blocks and handed out one key at a time.
 #pragma once
 
 #include <string>
 
-#include "console/console_io.h"
-#include "platform/write_all.h"
+#include "platform/console_io.h"
+#include "platform/posix/write_all.h"
 
 // Standard output: bytes are kept and written in blocks. When the stream can no longer be written the
 // first failure raises "Device I/O error" and later output is dropped, so the ending never hangs.
@@ -14,11 +14,24 @@ class FileStandardOutput : public StandardOutput {
   explicit FileStandardOutput(int fd) : fd_(fd) {}
   void Write(std::string_view bytes) override;
   void Flush() override;
+  std::string FailureCause() const override { return failure_cause_; }
 
  private:
   int fd_;
   std::string buffer_;
   bool lost_ = false;
+  std::string failure_cause_;  // what the system said when the stream was lost
+};
+
+// Standard error: each piece written at once, whole. One that cannot be written changes nothing: there is
+// nobody left to tell.
+class FileStandardError : public StandardError {
+ public:
+  explicit FileStandardError(int fd) : fd_(fd) {}
+  void Write(std::string_view bytes) override { WriteAll(fd_, bytes); }
+
+ private:
+  int fd_;
 };
 
 // Redirected standard input: each byte is the key of the same code; its end is KeyName::kEndOfInput.
@@ -40,9 +53,3 @@ class ByteKeySource : public KeySource {
   bool ended_ = false;
 };
 
-// No display: standard output and standard input are both redirected.
-class NoDisplay : public Display {
- public:
-  void Show(const Screen&) override {}
-  void Bell() override {}
-};

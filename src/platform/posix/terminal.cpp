@@ -12,9 +12,11 @@
 //   CSI ? 1036 r                 put the meta-sends-escape mode back as saved (end)
 //   CSI N SP q                   the cursor style the reply told, after the renderer's reset (end); a
 //                                terminal that has not answered keeps the reset
-#include "platform/terminal.h"
+#include "platform/posix/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -29,7 +31,7 @@
 #include <string>
 
 #include "errors/run_time_error.h"
-#include "platform/write_all.h"
+#include "platform/posix/write_all.h"
 
 namespace {
 
@@ -211,6 +213,13 @@ TerminalFds FindTerminals() {
   return fds;
 }
 
+RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
+  TerminalTraits traits{std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR")};
+  const char* codeset = nl_langinfo(CODESET);
+  traits.utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  return RenderOptionsFor(rows, columns, traits);
+}
+
 DisplayGeometry GeometryFor(int rows, int columns, const char* term) {
   bool known_terminal = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
   bool large_enough = columns >= kGridColumns && rows >= kGridRows - 1;
@@ -234,8 +243,10 @@ std::optional<TerminalSize> QueryTerminalSize(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
-ConsoleSession OpenConsole(TerminalFds fds) {
-  ConsoleSession session;
+ConsoleFound OpenConsole(TerminalFds fds) {
+  ConsoleFound session;
+  session.stdin_is_console = fds.stdin_is_console;
+  session.stdout_is_console = fds.stdout_is_console;
   TerminalSize size = QueryTerminalSize(fds.display).value_or(TerminalSize{kGridRows, kGridColumns});
   session.render = RenderOptionsFromEnvironment(size.rows, size.columns);
   if (fds.display >= 0) session.geometry = GeometryFor(size.rows, size.columns, std::getenv("TERM"));

@@ -4,8 +4,9 @@
 
 #include <optional>
 
-#include "console/screen.h"
-#include "platform/renderer.h"
+#include "platform/console_session.h"
+#include "platform/screen_image.h"
+#include "platform/vt/renderer.h"
 
 // The terminals of the program: file descriptors, -1 for none.
 struct TerminalFds {
@@ -13,12 +14,6 @@ struct TerminalFds {
   int keyboard = -1;  // standard input when it is a terminal; put in raw mode while the session is open
   bool stdin_is_console = false;   // StdinIsConsole
   bool stdout_is_console = false;  // StdoutIsConsole
-};
-
-// What the session found when it opened.
-struct ConsoleSession {
-  DisplayGeometry geometry;  // the text phase's size and the mode 9 capability
-  RenderOptions render;      // how the display draws (colours, UTF-8, Linux console, size)
 };
 
 // The size of a terminal in character cells.
@@ -29,6 +24,10 @@ struct TerminalSize {
 
 // Finds the display and the keyboard among the standard streams.
 TerminalFds FindTerminals();
+
+// The render options for the terminal of the given size from COLORTERM, TERM, NO_COLOR and the locale's
+// codeset (the caller has called setlocale(LC_CTYPE, "")).
+RenderOptions RenderOptionsFromEnvironment(int rows, int columns);
 
 // The display's geometry for a terminal of that size and that TERM (nullptr when TERM is not set).
 DisplayGeometry GeometryFor(int rows, int columns, const char* term);
@@ -44,7 +43,7 @@ std::optional<TerminalSize> QueryTerminalSize(int fd);
 // The caller has called setlocale(LC_CTYPE, "") (the render options read the locale's codeset).
 // Raises "Error during run-time initialization" when the keyboard's modes cannot be read or set, or the
 // display cannot be written.
-ConsoleSession OpenConsole(TerminalFds fds);
+ConsoleFound OpenConsole(TerminalFds fds);
 
 // Gives the terminal back as found: default colours, the cursor shape (the style the terminal reported, else
 // the default) and visibility, the meta-sends-escape mode, the main screen (on the Linux console a cleared

@@ -1,7 +1,7 @@
 // The keyboard on a terminal: blocks of bytes read as they come, decoded into keys with the times of a
 // monotonic clock, the end of input after a hang-up, size changes reported while a key is awaited, and the
 // terminal's cursor style reply handed to the session.
-#include "platform/terminal_keys.h"
+#include "platform/posix/terminal_keys.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -12,7 +12,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/terminal.h"
+#include "platform/posix/terminal.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "console/console_io.h"
-#include "platform/key_decoder.h"
+#include "platform/console_io.h"
+#include "platform/vt/key_decoder.h"
 
 class TerminalKeys : public KeySource {
  public:

@@ -1,5 +1,5 @@
 // The write-all loop over write() and poll().
-#include "platform/write_all.h"
+#include "platform/posix/write_all.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/console_io.h"
+
 // How long a write waits each time the descriptor cannot take more bytes at once.
 constexpr int kWaitForEver = -1;
 
@@ -11,3 +13,13 @@ constexpr int kWaitForEver = -1;
 // ever), while the descriptor would block. False when the descriptor failed or hung up, or a wait ran out.
 // Async-signal-safe: only write and poll.
 bool WriteAll(int fd, std::string_view bytes, int wait_ms = kWaitForEver);
+
+// The display's byte sink on a terminal descriptor, which it writes but does not own.
+class DescriptorSink : public ByteSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) {}
+  bool Send(std::string_view bytes) override { return WriteAll(fd_, bytes); }
+
+ private:
+  int fd_;
+};

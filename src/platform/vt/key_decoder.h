@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console_io.h"
+#include "platform/console_io.h"
 
 class KeyDecoder {
  public:

@@ -21,18 +21,12 @@
 //   CSI 2 SP q, CSI 4 SP q, CSI 0 SP q    cursor shape steady block, steady underline, the user's own
 //   CSI ? 2 c, CSI ? 4 c, CSI ? 6 c, CSI ? 0 c   Linux console cursor underline, lower half, block, default
 //   BEL (7)           the bell
-#include "platform/renderer.h"
-
-#include <langinfo.h>
-#include <strings.h>
+#include "platform/vt/renderer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
-#include "console/screen.h"
-#include "platform/cp437.h"
-#include "platform/write_all.h"
+#include "platform/vt/cp437.h"
 
 namespace {
 
@@ -62,12 +56,16 @@ constexpr std::string_view kClearToRowEnd = "\x1b[K";
 // The longest gap of unchanged cells that is rewritten rather than jumped over.
 constexpr int kLongestRewrite = 3;
 
-// True when the environment variable is set to one of the values, ignoring case.
-bool EnvironmentIs(const char* name, std::initializer_list<const char*> values) {
-  const char* value = std::getenv(name);
+// True when the value is set and is one of the wanted values, ignoring the case of ASCII letters.
+bool ValueIs(const char* value, std::initializer_list<std::string_view> wanted_values) {
   if (value == nullptr) return false;
-  for (const char* wanted : values) {
-    if (strcasecmp(value, wanted) == 0) return true;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  const std::string_view given(value);
+  for (std::string_view wanted : wanted_values) {
+    if (std::equal(given.begin(), given.end(), wanted.begin(), wanted.end(),
+                   [&](char a, char b) { return lower(a) == lower(b); })) {
+      return true;
+    }
   }
   return false;
 }
@@ -77,24 +75,23 @@ void AppendNumber(std::string& out, int number) { out += std::to_string(number);
 
 }  // namespace
 
-// Reads the terminal's colour depth, encoding and kind from the environment and the locale.
-RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
+// The terminal's colour depth, encoding and kind from what it tells of itself.
+RenderOptions RenderOptionsFor(int rows, int columns, const TerminalTraits& traits) {
   RenderOptions options;
   options.rows = rows;
   options.columns = columns;
-  const char* no_colour = std::getenv("NO_COLOR");
-  const char* term = std::getenv("TERM");
+  const char* no_colour = traits.no_color;
+  const char* term = traits.term;
   if (no_colour != nullptr && no_colour[0] != '\0') {
     options.depth = ColourDepth::kNone;
-  } else if (EnvironmentIs("COLORTERM", {"truecolor", "24bit"})) {
+  } else if (ValueIs(traits.colorterm, {"truecolor", "24bit"})) {
     options.depth = ColourDepth::kTrueColour;
   } else if (term != nullptr && std::strstr(term, "256color") != nullptr) {
     options.depth = ColourDepth::k256;
   } else {
     options.depth = ColourDepth::kStandard16;
   }
-  const char* codeset = nl_langinfo(CODESET);
-  options.utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  options.utf8 = traits.utf8;
   options.linux_console = term != nullptr && std::strcmp(term, "linux") == 0;
   return options;
 }
@@ -109,8 +106,8 @@ std::string_view DisplayRestoreSequence(const RenderOptions& options) {
   return options.linux_console ? kRestoreLinux : kRestore;
 }
 
-// A display on the terminal open on fd, which it writes but does not own.
-TerminalDisplay::TerminalDisplay(int fd, RenderOptions options) : fd_(fd), options_(options) {
+// A display whose bytes go to the sink, which it writes but does not own.
+TerminalDisplay::TerminalDisplay(ByteSink& sink, RenderOptions options) : sink_(sink), options_(options) {
   Resize(options.rows, options.columns);
 }
 
@@ -136,7 +133,7 @@ void TerminalDisplay::Invalidate() {
 void TerminalDisplay::Bell() { Send("\a"); }
 
 // Sends, in one write, the cells that differ from what the terminal shows, then the cursor mark.
-void TerminalDisplay::Show(const Screen& screen) {
+void TerminalDisplay::Show(const ScreenImage& screen) {
   if (lost_ || leaving_) return;
   out_.clear();
   mark_row_ = -1;
@@ -178,7 +175,7 @@ char32_t TerminalDisplay::GlyphShown(uint8_t code) const {
 }
 
 // What a terminal cell should show: the model's cell in its colours, or a default blank outside the model.
-TerminalDisplay::Drawn TerminalDisplay::Wanted(const Screen& screen, int row, int column) const {
+TerminalDisplay::Drawn TerminalDisplay::Wanted(const ScreenImage& screen, int row, int column) const {
   Drawn drawn{U' ', kAnyColour, kDefaultColour};
   if (row >= screen.rows() || column >= screen.columns()) return drawn;
   const Cell& cell = screen.CellAt(row + 1, column + 1);
@@ -204,7 +201,7 @@ TerminalDisplay::Drawn TerminalDisplay::Wanted(const Screen& screen, int row, in
 }
 
 // Brings one terminal row up to date: changed cells are written, a changed tail of default blanks cleared.
-void TerminalDisplay::DrawRow(const Screen& screen, int row) {
+void TerminalDisplay::DrawRow(const ScreenImage& screen, int row) {
   int last_shown = -1;  // the last column that shows more than a default blank
   for (int column = 0; column < options_.columns; ++column) {
     row_wanted_[column] = Wanted(screen, row, column);
@@ -352,7 +349,7 @@ void TerminalDisplay::AppendGlyph(char32_t glyph) {
 }
 
 // Puts the terminal's cursor on the mark's cell in the shape of the display and editing mode.
-void TerminalDisplay::ShowCursor(const Screen& screen) {
+void TerminalDisplay::ShowCursor(const ScreenImage& screen) {
   MoveTo(mark_row_, mark_column_);
   int shape = (screen.mode() == DisplayMode::kMode9 ? 2 : 0) + (screen.cursor_mark_insert() ? 1 : 0);
   if (shape != cursor_shape_) {
@@ -368,5 +365,5 @@ void TerminalDisplay::ShowCursor(const Screen& screen) {
 
 // Writes all bytes, waiting while the terminal cannot take more; a terminal that has gone is marked lost.
 void TerminalDisplay::Send(std::string_view bytes) {
-  if (!lost_ && !WriteAll(fd_, bytes)) lost_ = true;
+  if (!lost_ && !sink_.Send(bytes)) lost_ = true;
 }

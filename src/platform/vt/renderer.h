@@ -1,4 +1,4 @@
-// The terminal display: shows the screen model on a Linux terminal, sending only the cells, colours and
+// The terminal display: shows the screen model on a VT terminal, sending only the cells, colours and
 // cursor that changed since the terminal last showed it, in one write per update.
 #pragma once
 
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_io.h"
-#include "platform/colours.h"
+#include "platform/console_io.h"
+#include "platform/vt/colours.h"
 
 // What the terminal can show.
 struct RenderOptions {
@@ -19,9 +19,17 @@ struct RenderOptions {
   int columns = 80;
 };
 
-// The options for the terminal of the given size from COLORTERM, TERM, NO_COLOR and the locale's codeset
-// (the caller has called setlocale(LC_CTYPE, "")).
-RenderOptions RenderOptionsFromEnvironment(int rows, int columns);
+// What a terminal tells of itself: the values of TERM, COLORTERM and NO_COLOR (nullptr when not set) and
+// whether its character set is UTF-8.
+struct TerminalTraits {
+  const char* term = nullptr;
+  const char* colorterm = nullptr;
+  const char* no_color = nullptr;
+  bool utf8 = true;
+};
+
+// The options for a terminal of the given size and traits.
+RenderOptions RenderOptionsFor(int rows, int columns, const TerminalTraits& traits);
 
 // The bytes that take the terminal into the program's display: alternate screen, cursor hidden.
 std::string_view DisplayStartSequence(const RenderOptions& options);
@@ -30,14 +38,13 @@ std::string_view DisplayStartSequence(const RenderOptions& options);
 // A constant: safe to write from a signal handler.
 std::string_view DisplayRestoreSequence(const RenderOptions& options);
 
-class Screen;
-
 class TerminalDisplay : public Display {
  public:
-  TerminalDisplay(int fd, RenderOptions options);
+  // A display whose bytes go to sink, which must outlive it.
+  TerminalDisplay(ByteSink& sink, RenderOptions options);
 
   // Sends what changed since the last update, in one write; nothing when nothing changed.
-  void Show(const Screen& screen) override;
+  void Show(const ScreenImage& screen) override;
   // Sends the byte 7 at once (so it comes before the next update).
   void Bell() override;
   // Takes the terminal's new size; the next Show repaints everything that fits.
@@ -64,9 +71,9 @@ class TerminalDisplay : public Display {
     uint8_t background = kDefaultColour;
   };
 
-  Drawn Wanted(const Screen& screen, int row, int column) const;
+  Drawn Wanted(const ScreenImage& screen, int row, int column) const;
   char32_t GlyphShown(uint8_t code) const;
-  void DrawRow(const Screen& screen, int row);
+  void DrawRow(const ScreenImage& screen, int row);
   void ClearRowFrom(int row, int column);
   void PutCell(int row, int column, const Drawn& drawn);
   void MoveTo(int row, int column);
@@ -74,12 +81,12 @@ class TerminalDisplay : public Display {
   void SetPen(uint8_t foreground, uint8_t background);
   void AppendColour(bool foreground, uint8_t colour, bool& first);
   void AppendGlyph(char32_t glyph);
-  void ShowCursor(const Screen& screen);
+  void ShowCursor(const ScreenImage& screen);
   void BeginRepaint();
   void Send(std::string_view bytes);
   Drawn& ShownAt(int row, int column) { return shown_[row * options_.columns + column]; }
 
-  int fd_;
+  ByteSink& sink_;
   RenderOptions options_;
   bool lost_ = false;
   bool leaving_ = false;            // the alternate screen is about to go: updates are not sent

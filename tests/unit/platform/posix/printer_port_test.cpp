@@ -1,7 +1,7 @@
 // The Linux printer ports on real devices and real commands: a pseudo-terminal as the printer, paths that
 // name no printer, print spooler commands fed through a pipe with their outcome checked, the busy limit
 // of every wait, the break during those waits, and LPT1's default print queue.
-#include "platform/printer_port.h"
+#include "platform/posix/printer_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,7 +43,8 @@ class PipeKeyboard : public BreakWatch {
     close(ends_[1]);
   }
   void Type(char byte) { EXPECT_EQ(write(ends_[1], &byte, 1), 1); }
-  int KeyboardFd() override { return ends_[0]; }
+  bool Watching() override { return true; }
+  int fd() const { return ends_[0]; }
   bool BreakTyped() override {
     char byte;
     while (read(ends_[0], &byte, 1) == 1) typed_ += byte;
@@ -108,10 +109,10 @@ class PrinterPortTest : public ::testing::Test {
 
   // Opens a setting of LPT1 as NUMORA_LPT1 gives it.
   std::unique_ptr<PrinterDevice> Open(const std::string& value, milliseconds limit = kPrinterBusyLimit,
-                                      BreakWatch* watch = nullptr) {
+                                      PipeKeyboard* keyboard = nullptr) {
     PrinterSetting setting;
     setting.value = value;
-    return OpenPrinterSetting(setting, PrinterWaits{limit, watch}, cause_);
+    return OpenPrinterSetting(setting, PrinterWaits{limit, keyboard, keyboard ? keyboard->fd() : -1}, cause_);
   }
   // A shell script in the test's directory, made executable; its path.
   std::string Script(const std::string& name, const std::string& body) {

@@ -1,7 +1,7 @@
 // Tests of the terminal session and the terminal key source on a pseudo-terminal: the keyboard's modes
 // before and after, the bytes that take the display and give it back, the signals (in forked children),
 // the geometry, and keys, end of input and type-ahead through the terminal.
-#include "platform/terminal.h"
+#include "platform/posix/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +21,7 @@
 #include <string>
 
 #include "common/pseudo_terminal.h"
-#include "platform/terminal_keys.h"
+#include "platform/posix/terminal_keys.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ TEST(TerminalSession, OpenSetsRawModesAndRestoreGivesBackTheExactModes) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   termios found = ModesOf(pty.slave());
-  ConsoleSession session = OpenConsole(pty.Fds());
+  ConsoleFound session = OpenConsole(pty.Fds());
   termios raw = ModesOf(pty.slave());
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
@@ -230,7 +230,7 @@ TEST(TerminalSession, LinuxConsoleHasNoAlternateScreen) {
   TermSetting term("linux");
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  ConsoleSession session = OpenConsole(pty.Fds());
+  ConsoleFound session = OpenConsole(pty.Fds());
   EXPECT_TRUE(session.render.linux_console);
   EXPECT_EQ(pty.OutputSoFar().find("1049"), std::string::npos);
   RestoreConsole();
@@ -300,7 +300,7 @@ TEST(TerminalSession, OpenTellsTheTerminalsSize) {
 }
 
 TEST(TerminalSession, NoDisplayTouchesNothing) {
-  ConsoleSession session = OpenConsole(TerminalFds{});
+  ConsoleFound session = OpenConsole(TerminalFds{});
   EXPECT_EQ(session.geometry.rows, 25);
   EXPECT_EQ(session.geometry.columns, 80);
   EXPECT_TRUE(session.geometry.mode9_capable);

@@ -1,6 +1,6 @@
 // Tests of the terminal key decoder: the sequences of each terminal, Alt, the lone Esc and its timing,
 // broken and endless sequences, random bytes, and UTF-8 typed characters.
-#include "platform/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// Tests of the terminal display's own traffic with the terminal: waiting on a slow terminal, the start and
-// restore sequences, and the options read from the environment.
-#include "platform/renderer.h"
+// Tests of the terminal display's own traffic with the terminal: waiting on a slow terminal (through the
+// Linux descriptor sink), the start and restore sequences, and the options from what the terminal tells.
+#include "platform/vt/renderer.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,8 +14,9 @@
 
 #include "console/screen.h"
 #include "console_fakes.h"
-#include "platform/colours.h"
-#include "virtual_terminal.h"
+#include "platform/posix/write_all.h"
+#include "platform/vt/colours.h"
+#include "platform/vt/virtual_terminal.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ TEST(TerminalDisplaySlowTerminal, WaitsAndLosesNothing) {
     ssize_t got;
     while ((got = read(fds[0], buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<size_t>(got));
   });
-  TerminalDisplay display(fds[1], Options(ColourDepth::kTrueColour));
+  DescriptorSink sink(fds[1]);
+  TerminalDisplay display(sink, Options(ColourDepth::kTrueColour));
   display.Show(screen);
   close(fds[1]);
   reader.join();
@@ -70,7 +72,8 @@ TEST(TerminalDisplayStartAndRestore, AlternateScreenGivesTheUsersScreenBack) {
   terminal.Feed("user's own text\r\n$ ");
   Screen screen(DisplayGeometry{25, 80, true});
   RenderOptions options = Options(ColourDepth::kTrueColour);
-  TerminalDisplay display(fds[0], options);
+  DescriptorSink sink(fds[0]);
+  TerminalDisplay display(sink, options);
   terminal.Feed(DisplayStartSequence(options));
   EXPECT_FALSE(terminal.cursor_visible);
   screen.PutScreenText("Do you want instructions? ");
@@ -96,36 +99,27 @@ TEST(TerminalDisplayStartAndRestore, AlternateScreenGivesTheUsersScreenBack) {
   EXPECT_NE(DisplayRestoreSequence(linux_console).find("\x1b[?0c"), std::string_view::npos);
 }
 
-TEST(RenderOptionsFromEnvironment, ReadsColourDepthAndConsoleKind) {
+TEST(RenderOptionsFor, ColourDepthAndConsoleKindFromTheTerminalsTraits) {
   struct Case { const char* name; const char* colorterm; const char* term; const char* no_color; ColourDepth depth; bool linux_console; };
   constexpr Case kCases[] = {
       {"truecolor", "truecolor", "xterm-256color", nullptr, ColourDepth::kTrueColour, false},
       {"24bit", "24bit", "xterm", nullptr, ColourDepth::kTrueColour, false},
+      {"letter case of COLORTERM", "TrueColor", "xterm", nullptr, ColourDepth::kTrueColour, false},
+      {"COLORTERM that only begins so", "truecolors", "xterm", nullptr, ColourDepth::kStandard16, false},
       {"256-colour TERM", nullptr, "xterm-256color", nullptr, ColourDepth::k256, false},
       {"plain xterm", nullptr, "xterm", nullptr, ColourDepth::kStandard16, false},
       {"Linux console", nullptr, "linux", nullptr, ColourDepth::kStandard16, true},
       {"NO_COLOR wins", "truecolor", "xterm-256color", "1", ColourDepth::kNone, false},
       {"empty NO_COLOR is not set", nullptr, "xterm", "", ColourDepth::kStandard16, false},
   };
-  auto set = [](const char* name, const char* value) {
-    if (value == nullptr) {
-      unsetenv(name);
-    } else {
-      setenv(name, value, 1);
-    }
-  };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    set("COLORTERM", c.colorterm);
-    set("TERM", c.term);
-    set("NO_COLOR", c.no_color);
-    RenderOptions options = RenderOptionsFromEnvironment(30, 120);
+    RenderOptions options = RenderOptionsFor(30, 120, TerminalTraits{c.term, c.colorterm, c.no_color, true});
     EXPECT_EQ(options.depth, c.depth);
     EXPECT_EQ(options.linux_console, c.linux_console);
     EXPECT_EQ(options.rows, 30);
     EXPECT_EQ(options.columns, 120);
   }
-  unsetenv("NO_COLOR");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Tests of the terminal display: the screen model drawn into a libvterm terminal through a socket that
 // keeps each write apart, checked as text, colours and cursor; the bytes each update costs; resizing,
 // small terminals, the Linux console's cursor shapes and a terminal that goes away.
-#include "platform/renderer.h"
+#include "platform/vt/renderer.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,9 +17,10 @@
 
 #include "console/screen.h"
 #include "console_fakes.h"
-#include "platform/colours.h"
-#include "platform/cp437.h"
-#include "virtual_terminal.h"
+#include "platform/posix/write_all.h"
+#include "platform/vt/colours.h"
+#include "platform/vt/cp437.h"
+#include "platform/vt/virtual_terminal.h"
 
 namespace {
 
@@ -42,14 +43,16 @@ std::string Expected(ColourDepth depth, uint8_t colour) {
   }
 }
 
-// A screen model on fakes, a TerminalDisplay writing into one end of a packet socket, and a virtual
+// A screen model on fakes, a TerminalDisplay writing into one end of a packet socket (each update one
+// packet, through the Linux descriptor sink), and a virtual
 // terminal fed from the other end.
 class RendererTest : public ::testing::Test {
  protected:
   void Open(RenderOptions options, DisplayGeometry geometry = {25, 80, true}) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds_), 0);
     options_ = options;
-    display_ = std::make_unique<TerminalDisplay>(fds_[0], options);
+    sink_ = std::make_unique<DescriptorSink>(fds_[0]);
+    display_ = std::make_unique<TerminalDisplay>(*sink_, options);
     screen_ = std::make_unique<Screen>(geometry);
     terminal_ = std::make_unique<VirtualTerminal>(options.rows, options.columns, options.utf8);
   }
@@ -123,6 +126,7 @@ class RendererTest : public ::testing::Test {
 
   int fds_[2] = {-1, -1};
   RenderOptions options_;
+  std::unique_ptr<DescriptorSink> sink_;
   std::unique_ptr<TerminalDisplay> display_;
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<VirtualTerminal> terminal_;

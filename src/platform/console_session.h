@@ -1,0 +1,40 @@
+// The console session: what the system finds of the console at start (is standard output the console? is
+// standard input? the display's size and what it can draw), the program's modes on it while the program
+// runs, and the console given back as found on every way out. It hands out the display's byte sink and
+// the keys.
+#pragma once
+
+#include <functional>
+
+#include "platform/console_io.h"
+#include "platform/screen_image.h"
+#include "platform/vt/renderer.h"
+
+// What the session found when it opened.
+struct ConsoleFound {
+  bool stdin_is_console = false;   // StdinIsConsole
+  bool stdout_is_console = false;  // StdoutIsConsole
+  DisplayGeometry geometry;        // the text phase's size and the mode 9 capability
+  RenderOptions render;            // how the display draws (colours, UTF-8, Linux console, size)
+};
+
+class ConsoleSession {
+ public:
+  virtual ~ConsoleSession() = default;
+  // Finds the console and puts it in the program's modes. Without a display the geometry is 80 by 25,
+  // mode 9 capable. Raises "Error during run-time initialization" when the console cannot be set up.
+  virtual ConsoleFound Open() = 0;
+  // Gives the console back as found. Idempotent; the system also calls it on every way out it sees
+  // (signals, the end of the process).
+  virtual void Restore() = 0;
+  // Where the display's bytes go once open; nullptr when there is no display.
+  virtual ByteSink* DisplaySink() = 0;
+  // The keys once open: the keyboard when standard input is the console, else the bytes of redirected
+  // standard input, each the key of the same code.
+  virtual KeySource& Keys() = 0;
+  // True when the keys are typed at a keyboard (the waits on a printer then watch them for the break).
+  virtual bool KeysTyped() const = 0;
+  // Called while a key is awaited, after the display's size changed or the program came back from a stop:
+  // the display must be drawn again in full at that size.
+  virtual void SetResizeHandler(std::function<void(int rows, int columns)> on_resize) = 0;
+};
