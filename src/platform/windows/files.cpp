@@ -35,7 +35,7 @@ constexpr ErrorMeaning kErrorMeanings[] = {
     {ERROR_CANT_RESOLVE_FILENAME, FileRefusal::kAccessRefused}, {ERROR_NOT_A_REPARSE_POINT, FileRefusal::kAccessRefused},
     // no room
     {ERROR_DISK_FULL, FileRefusal::kNoRoom},           {ERROR_HANDLE_DISK_FULL, FileRefusal::kNoRoom},
-    {ERROR_FILE_TOO_LARGE, FileRefusal::kNoRoom},      {ERROR_DISK_QUOTA_EXCEEDED, FileRefusal::kNoRoom},
+    {ERROR_FILE_TOO_LARGE, FileRefusal::kNoRoom},      {ERROR_NOT_ENOUGH_QUOTA, FileRefusal::kNoRoom},
     // no free handle
     {ERROR_TOO_MANY_OPEN_FILES, FileRefusal::kNoFreeHandle}, {ERROR_NO_SYSTEM_RESOURCES, FileRefusal::kNoFreeHandle},
     // the medium failed

@@ -3,7 +3,8 @@
 // conditions.
 #include "platform/windows/printer_port.h"
 
-#include <thread>
+#include <cstdio>
+#include <optional>
 
 #include "platform/windows/windows_text.h"
 
@@ -26,8 +27,8 @@ PrinterCondition ConditionOf(DWORD error) {
 // A device opened for overlapped writes: each byte one WriteFile, waited for while the keys are watched.
 class DevicePrinter final : public PrinterDevice {
  public:
-  DevicePrinter(std::string path, HANDLE handle, PrinterWaits waits)
-      : path_(std::move(path)), handle_(handle), waits_(waits), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  DevicePrinter(HANDLE handle, const PrinterUse& use)
+      : label_(use.label), handle_(handle), waits_(use.waits), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~DevicePrinter() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     if (event_ != nullptr) CloseHandle(event_);
@@ -43,12 +44,12 @@ class DevicePrinter final : public PrinterDevice {
 
  private:
   PrinterCondition Failed(DWORD error) {
-    cause_ = path_ + ": " + SystemMessage(error);
+    cause_ = label_ + ": " + SystemMessage(error);
     return ConditionOf(error);
   }
   PrinterCondition AwaitWrite(OVERLAPPED& pending);
 
-  std::string path_;
+  std::string label_;
   HANDLE handle_;
   PrinterWaits waits_;
   HANDLE event_;
@@ -76,7 +77,7 @@ PrinterCondition DevicePrinter::AwaitWrite(OVERLAPPED& pending) {
   if (!GetOverlappedResult(handle_, &pending, &written, TRUE)) {
     DWORD error = GetLastError();
     if (error == ERROR_OPERATION_ABORTED && waited != PrinterCondition::kWritten) {
-      if (waited == PrinterCondition::kNotReady) cause_ = path_ + ": the printer took nothing for 30 seconds";
+      if (waited == PrinterCondition::kNotReady) cause_ = label_ + ": the printer took nothing for " + LimitText(waits_.busy_limit);
       return waited;
     }
     return Failed(error);
@@ -109,6 +110,12 @@ bool StartsWithIgnoringCase(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
+std::string LimitText(std::chrono::milliseconds limit) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g seconds", static_cast<double>(limit.count()) / 1000.0);
+  return text;
+}
+
 PrinterCondition WaitWatched(const PrinterWaits& waits, const std::function<bool()>& done) {
   const auto start = std::chrono::steady_clock::now();
   while (!done()) {
@@ -125,7 +132,7 @@ PrinterTarget TargetOfSetting(const std::string& value) {
   return {PrinterKind::kDevice, value};
 }
 
-std::unique_ptr<PrinterDevice> OpenPrinterDevicePath(const std::string& path, const PrinterWaits& waits,
+std::unique_ptr<PrinterDevice> OpenPrinterDevicePath(const std::string& path, const PrinterUse& use,
                                                      std::string& cause) {
   HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
@@ -133,27 +140,28 @@ std::unique_ptr<PrinterDevice> OpenPrinterDevicePath(const std::string& path, co
     cause = SystemMessage(GetLastError());
     return nullptr;
   }
-  return std::make_unique<DevicePrinter>(path, handle, waits);
+  return std::make_unique<DevicePrinter>(handle, use);
 }
 
 std::unique_ptr<PrinterDevice> WindowsPrinterPlatform::OpenPort(int port) {
   cause_.clear();
+  if (port < 1 || port > 3) return nullptr;
   const std::string port_name = "LPT" + std::to_string(port);
   const std::string variable = "NUMORA_" + port_name;
   std::optional<std::string> value = Setting(variable);
   PrinterTarget target = value ? TargetOfSetting(*value)
                          : port == 1 ? PrinterTarget{PrinterKind::kPagePrinter, ""}
                                      : PrinterTarget{PrinterKind::kDevice, port_name + ":"};
+  std::string shown = value ? (value->empty() ? "\"\"" : *value)
+                            : target.kind == PrinterKind::kPagePrinter ? "the default printer" : target.name;
+  PrinterUse use{port_name + " (" + shown + ")", waits_};
   std::string why;
   std::unique_ptr<PrinterDevice> device;
   switch (target.kind) {
-    case PrinterKind::kDevice: device = OpenPrinterDevicePath(target.name, waits_, why); break;
-    case PrinterKind::kRawPrinter: device = OpenRawPrinter(target.name, waits_, why); break;
-    case PrinterKind::kPagePrinter: device = OpenPagePrinter(target.name, waits_, why); break;
+    case PrinterKind::kDevice: device = OpenPrinterDevicePath(target.name, use, why); break;
+    case PrinterKind::kRawPrinter: device = OpenRawPrinter(target.name, use, why); break;
+    case PrinterKind::kPagePrinter: device = OpenPagePrinter(target.name, use, why); break;
   }
-  if (!device) {
-    std::string origin = value ? " (" + variable + "=" + *value + ")" : " (the default printer; set " + variable + ")";
-    cause_ = port_name + origin + ": " + why;
-  }
+  if (!device) cause_ = port_name + " is " + shown + " (" + variable + (value ? "" : " not set") + "): " + why;
   return device;
 }

@@ -32,13 +32,19 @@ struct PrinterTarget {
 // What the value of NUMORA_LPTn names.
 PrinterTarget TargetOfSetting(const std::string& value);
 
+// How an opened port names itself in the causes of its failures ("LPT1 (raw:office)"), and is waited for.
+struct PrinterUse {
+  std::string label;
+  PrinterWaits waits;
+};
+
 // Opens a device path for writing; nullptr when it cannot be opened, cause then tells why.
-std::unique_ptr<PrinterDevice> OpenPrinterDevicePath(const std::string& path, const PrinterWaits& waits,
+std::unique_ptr<PrinterDevice> OpenPrinterDevicePath(const std::string& path, const PrinterUse& use,
                                                      std::string& cause);
 // Opens a Windows printer for one job of every byte as it is (RAW datatype).
-std::unique_ptr<PrinterDevice> OpenRawPrinter(const std::string& name, const PrinterWaits& waits, std::string& cause);
+std::unique_ptr<PrinterDevice> OpenRawPrinter(const std::string& name, const PrinterUse& use, std::string& cause);
 // Opens a Windows printer (the default one for an empty name) for one job printed as pages.
-std::unique_ptr<PrinterDevice> OpenPagePrinter(const std::string& name, const PrinterWaits& waits, std::string& cause);
+std::unique_ptr<PrinterDevice> OpenPagePrinter(const std::string& name, const PrinterUse& use, std::string& cause);
 
 class WindowsPrinterPlatform : public PrinterPlatform {
  public:
@@ -50,6 +56,9 @@ class WindowsPrinterPlatform : public PrinterPlatform {
   PrinterWaits waits_;
   std::string cause_;
 };
+
+// The busy limit as the causes name it ("30 seconds").
+std::string LimitText(std::chrono::milliseconds limit);
 
 // Waits until done() is true, looking every 50 ms; the break typed meanwhile gives kBreak and a wait
 // longer than the busy limit kNotReady; kWritten when it is done.
