@@ -19,6 +19,16 @@ namespace e2e {
 // The frozen clock of the tests: noon local time in TZ=UTC.
 inline constexpr char kNoon[] = "2026-01-01 12:00:00";
 
+// The program the launcher starts: the command before the run's own arguments, and variables every run
+// gets (before the run's own). By default the built program alone; the Windows build's tests set
+// numora.exe under wine here, with the wine prefix's variables.
+struct ProgramUnderTest {
+  std::vector<std::string> command;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+void SetProgramUnderTest(ProgramUnderTest program);
+const ProgramUnderTest& CurrentProgram();
+
 // A fresh empty directory under /tmp for a run, or "" when none could be made.
 std::string MakeRunDirectory();
 // Removes a run directory with everything in it, also what the program left without permissions.
