@@ -18,6 +18,8 @@ constexpr ErrorKey kInitializationFailed{kStartupGroup, 1};
 // The exit status of a program ended by Ctrl-C while it read no keys (as a shell tells SIGINT on Linux).
 constexpr UINT kBreakExitStatus = 130;
 
+constexpr SHORT kWidestBuffer = 32767;
+
 // The console as found, and what the program set on it.
 struct ConsoleState {
   HANDLE input = nullptr;    // the console's input, when standard input is the console
@@ -28,6 +30,8 @@ struct ConsoleState {
   UINT output_code_page = 0;
   CONSOLE_CURSOR_INFO cursor{};
   bool cursor_found = false;
+  COORD buffer_size{};       // the screen buffer's size, when the program widened it (under wine)
+  bool buffer_widened = false;
   std::string_view restore;  // the renderer's restore sequence (a constant)
 };
 
@@ -82,6 +86,23 @@ HANDLE FindDisplay(bool stdin_is_console, bool stdout_is_console) {
   return screen == INVALID_HANDLE_VALUE ? nullptr : screen;
 }
 
+// True when the program runs under wine rather than on Windows itself.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Wine's console on a Unix terminal keeps a cell of its own for every character written, the bytes of
+// escape sequences included, and starts a new row (a line end on the terminal) where its buffer's width
+// is reached. Under wine the screen buffer is made as wide as it can be, so that the terminal gets the
+// display's bytes as they are; it is given back at the end.
+void WidenForWine(HANDLE display) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!UnderWine() || !GetConsoleScreenBufferInfo(display, &info)) return;
+  state.buffer_size = info.dwSize;
+  state.buffer_widened = SetConsoleScreenBufferSize(display, COORD{kWidestBuffer, info.dwSize.Y}) != 0;
+}
+
 // Keeps the modes found and sets the program's: VT output without the newline's carriage return, UTF-8
 // output, key records with Ctrl-C as a key and window-size records.
 void EnterProgramModes() {
@@ -89,7 +110,14 @@ void EnterProgramModes() {
     if (!GetConsoleMode(state.display, &state.display_mode)) RaiseError(kInitializationFailed);
     state.output_code_page = GetConsoleOutputCP();
     state.cursor_found = GetConsoleCursorInfo(state.display, &state.cursor);
-    DWORD mode = state.display_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
+    // The display shows and hides the cursor with its own sequences; the console's own flag stays off, so
+    // that the console adds no showing of its own after each write.
+    if (state.cursor_found) {
+      CONSOLE_CURSOR_INFO hidden{state.cursor.dwSize, FALSE};
+      SetConsoleCursorInfo(state.display, &hidden);
+    }
+    WidenForWine(state.display);
+    DWORD mode = (state.display_mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT)) | ENABLE_PROCESSED_OUTPUT |
                  ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
     if (!SetConsoleMode(state.display, mode)) {
       RaiseError(kInitializationFailed, "the console cannot show VT sequences; NUMORA needs Windows 10 or later");
@@ -100,6 +128,11 @@ void EnterProgramModes() {
     DWORD mode = ENABLE_WINDOW_INPUT | (state.input_mode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE |
                                                             ENABLE_INSERT_MODE));
     if (!SetConsoleMode(state.input, mode)) RaiseError(kInitializationFailed);
+    // Wine's console takes its terminal's keys (echo off, keys as records) at the first look at the input;
+    // one look now, before anything is drawn, so that keys typed meanwhile are neither echoed nor lost.
+    INPUT_RECORD first{};
+    DWORD count = 0;
+    PeekConsoleInputW(state.input, &first, 1, &count);
   }
 }
 
@@ -156,6 +189,8 @@ void RestoreWindowsConsole() {
   if (state.display != nullptr) {
     // A display that can no longer be written is given back as far as it can be.
     ConsoleSink(state.display).Send(state.restore);
+    if (state.buffer_widened) SetConsoleScreenBufferSize(state.display, state.buffer_size);
+    state.buffer_widened = false;
     if (state.cursor_found) SetConsoleCursorInfo(state.display, &state.cursor);
     SetConsoleMode(state.display, state.display_mode);
     if (state.output_code_page != 0) SetConsoleOutputCP(state.output_code_page);
