@@ -20,6 +20,10 @@ constexpr UINT kBreakExitStatus = 130;
 
 constexpr SHORT kWidestBuffer = 32767;
 
+// The bell as wine's Beep sounds it.
+constexpr DWORD kBellHertz = 800;
+constexpr DWORD kBellMs = 100;
+
 // The console as found, and what the program set on it.
 struct ConsoleState {
   HANDLE input = nullptr;    // the console's input, when standard input is the console
@@ -32,6 +36,7 @@ struct ConsoleState {
   bool cursor_found = false;
   COORD buffer_size{};       // the screen buffer's size, when the program widened it (under wine)
   bool buffer_widened = false;
+  bool under_wine = false;
   std::string_view restore;  // the renderer's restore sequence (a constant)
 };
 
@@ -98,7 +103,7 @@ bool UnderWine() {
 // display's bytes as they are; it is given back at the end.
 void WidenForWine(HANDLE display) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!UnderWine() || !GetConsoleScreenBufferInfo(display, &info)) return;
+  if (!state.under_wine || !GetConsoleScreenBufferInfo(display, &info)) return;
   state.buffer_size = info.dwSize;
   state.buffer_widened = SetConsoleScreenBufferSize(display, COORD{kWidestBuffer, info.dwSize.Y}) != 0;
 }
@@ -117,7 +122,7 @@ void EnterProgramModes() {
       SetConsoleCursorInfo(state.display, &hidden);
     }
     WidenForWine(state.display);
-    DWORD mode = (state.display_mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT)) | ENABLE_PROCESSED_OUTPUT |
+    DWORD mode = state.display_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
                  ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
     if (!SetConsoleMode(state.display, mode)) {
       RaiseError(kInitializationFailed, "the console cannot show VT sequences; NUMORA needs Windows 10 or later");
@@ -140,13 +145,32 @@ void EnterProgramModes() {
 
 bool ConsoleSink::Send(std::string_view bytes) {
   std::wstring wide = WideFromUtf8(bytes);
+  // Wine's console leaves out the blanks at the end of a write (its own row ends there), which would leave
+  // the cursor short of its place: under wine every write ends with a sequence that changes nothing the
+  // display draws (normal intensity; the display never draws bold).
+  if (under_wine_) wide += L"\x1b[22m";
   std::wstring_view rest = wide;
   while (!rest.empty()) {
+    // Wine's console drops the bell from what is written; its Beep rings the terminal's bell.
+    size_t bell = under_wine_ ? rest.find(L'\a') : std::wstring_view::npos;
+    std::wstring_view piece = rest.substr(0, bell);
+    if (!WriteWhole(piece)) return false;
+    rest.remove_prefix(piece.size());
+    if (bell != std::wstring_view::npos) {
+      Beep(kBellHertz, kBellMs);
+      rest.remove_prefix(1);
+    }
+  }
+  return true;
+}
+
+bool ConsoleSink::WriteWhole(std::wstring_view text) {
+  while (!text.empty()) {
     DWORD written = 0;
-    if (!WriteConsoleW(display_, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) || written == 0) {
+    if (!WriteConsoleW(display_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) {
       return false;
     }
-    rest.remove_prefix(written);
+    text.remove_prefix(written);
   }
   return true;
 }
@@ -168,13 +192,14 @@ ConsoleFound WindowsConsole::Open() {
   state.input_mode = input_mode;
   state.display = display;
   state.restore = DisplayRestoreSequence(found.render);
+  state.under_wine = UnderWine();
   if (state.breaks == nullptr) state.breaks = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   if (!exit_handler_registered) exit_handler_registered = std::atexit(RestoreWindowsConsole) == 0;
   session_open.store(true);
   EnterProgramModes();
   if (display != nullptr) {
-    sink_.emplace(display);
+    sink_.emplace(display, state.under_wine);
     if (!sink_->Send(DisplayStartSequence(found.render))) RaiseError(kInitializationFailed);
   }
   if (state.input != nullptr) console_keys_ = std::make_unique<ConsoleKeys>(state.input, display, state.breaks);
@@ -188,7 +213,7 @@ void RestoreWindowsConsole() {
   if (!session_open.exchange(false)) return;
   if (state.display != nullptr) {
     // A display that can no longer be written is given back as far as it can be.
-    ConsoleSink(state.display).Send(state.restore);
+    ConsoleSink(state.display, state.under_wine).Send(state.restore);
     if (state.buffer_widened) SetConsoleScreenBufferSize(state.display, state.buffer_size);
     state.buffer_widened = false;
     if (state.cursor_found) SetConsoleCursorInfo(state.display, &state.cursor);

@@ -14,11 +14,15 @@
 // The display's bytes on the console screen: VT sequences and UTF-8 glyphs, one write per update.
 class ConsoleSink : public ByteSink {
  public:
-  explicit ConsoleSink(HANDLE display) : display_(display) {}
+  // under_wine: the console is wine's on a Unix terminal.
+  ConsoleSink(HANDLE display, bool under_wine) : display_(display), under_wine_(under_wine) {}
   bool Send(std::string_view bytes) override;
 
  private:
+  bool WriteWhole(std::wstring_view text);
+
   HANDLE display_;
+  bool under_wine_;
 };
 
 class WindowsConsole final : public ConsoleSession {

@@ -25,6 +25,9 @@ inline constexpr char kNoon[] = "2026-01-01 12:00:00";
 struct ProgramUnderTest {
   std::vector<std::string> command;
   std::vector<std::pair<std::string, std::string>> environment;
+  // Keys go to its terminal once the terminal's echo is off (wine's console turns it off a little after it
+  // started; the program itself before its first screen).
+  bool keys_after_echo_off = false;
 };
 void SetProgramUnderTest(ProgramUnderTest program);
 const ProgramUnderTest& CurrentProgram();

@@ -121,6 +121,12 @@ void PtySession::Start() {
 
 void PtySession::Send(std::string_view bytes) {
   if (program_->output_ended()) return;
+  // A console that takes the terminal's keys only some time after it started (wine's) is given the time
+  // to turn the terminal's echo off first, as a user sees the first question before typing.
+  if (!keys_given_ && CurrentProgram().keys_after_echo_off) {
+    WaitUntil([&] { return (TermiosNow().c_lflag & ECHO) == 0; }, std::chrono::milliseconds(5000));
+  }
+  keys_given_ = true;
   program_->Send(bytes);
 }
 

@@ -165,6 +165,7 @@ class PtySession {
   int cursor_shape_ = 1;
   bool alt_screen_ = false;
   int bell_count_ = 0;
+  bool keys_given_ = false;  // a key has been sent
 };
 
 // The text of a termios for failure messages.
