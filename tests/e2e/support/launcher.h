@@ -28,6 +28,9 @@ struct ProgramUnderTest {
   // Keys go to its terminal once the terminal's echo is off (wine's console turns it off a little after it
   // started; the program itself before its first screen).
   bool keys_after_echo_off = false;
+  // Keys go to its terminal one key sequence per write, as typed (wine's console reads an ESC and a
+  // letter that come in one read as Alt with the letter, and takes Ctrl-C as a signal).
+  bool one_key_per_write = false;
 };
 void SetProgramUnderTest(ProgramUnderTest program);
 const ProgramUnderTest& CurrentProgram();
