@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     terminal_keys = std::make_unique<TerminalKeys>(fds.keyboard, fds.display, session.render.utf8);
   }
   KeySource& typed_keys = terminal_keys ? static_cast<KeySource&>(*terminal_keys) : byte_keys;
-  WatchedKeys keys(typed_keys, terminal_keys ? fds.keyboard : -1);  // the waits on a printer watch them
+  WatchedKeys keys(typed_keys, terminal_keys ? fds.keyboard : -1);  // the printer's waits and the set loop watch them
 
   Screen screen(session.geometry);
   if (terminal_keys && terminal_display) {
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   PrintStatements print(*output, channels);
   LineInput input(*output, screen, keys, LineInputPolicy::For(fds.stdin_is_console, fds.stdout_is_console));
   RandomGenerator random(clock);
-  Services services{screen, *output, print, input, channels, random, keys};
+  Services services{screen, *output, print, input, channels, random, keys, keys};
 
   RunToEnd(services, EndingPolicy::For(fds.stdin_is_console, fds.stdout_is_console, kPauseBeforeKeyWait), out);
   return 0;

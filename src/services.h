@@ -8,6 +8,7 @@ class LineInput;
 class Channels;
 class RandomGenerator;
 class KeySource;
+class BreakWatch;
 
 struct Services {
   Screen& screen;        // the screen model: display mode, colours, clearing
@@ -17,4 +18,7 @@ struct Services {
   Channels& channels;
   RandomGenerator& random;
   KeySource& keys;  // the keyboard, or redirected standard input
+  // The keyboard looked at for the break during long work between two questions (the set loop); it
+  // keeps every other key for the next answer and never reads redirected input.
+  BreakWatch& break_watch;
 };
