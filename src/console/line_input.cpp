@@ -229,8 +229,8 @@ void LineInput::AskLine(const Text& prompt, float& target, SourceLocation where)
   });
 }
 
-// Writes the prompt and "? " and reads answers until one converts. The accepted answer is shown at once
-// with the cursor hidden, so that long work after it (the sets) shows no cursor.
+// Writes the prompt and "? " and reads answers until one converts. Once one is accepted the display's
+// cursor is hidden at once, so that long work after it (the sets) shows no cursor.
 void LineInput::Ask(const Text& prompt, const Converter& convert) {
   for (;;) {
     output_.PutScreenText(prompt);
@@ -238,7 +238,7 @@ void LineInput::Ask(const Text& prompt, const Converter& convert) {
     const Text answer = ReadAnswer();
     if (Convert(convert, answer)) break;
   }
-  if (policy_.echo) output_.Refresh();
+  output_.HideCursor();
 }
 
 // Converts an answer; on failure shows the raised error's message and "Redo from start".
