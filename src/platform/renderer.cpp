@@ -27,6 +27,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,10 +73,37 @@ bool EnvironmentIs(const char* name, std::initializer_list<const char*> values) 
   return false;
 }
 
+// A codeset's name compared as the C library compares them: letters in any case, digits, nothing else.
+bool CodesetIsUtf8(std::string_view codeset) {
+  std::string letters_and_digits;
+  for (char c : codeset) {
+    if (std::isalnum(static_cast<unsigned char>(c))) letters_and_digits += static_cast<char>(std::tolower(c));
+  }
+  return letters_and_digits == "utf8";
+}
+
+// The locale name that governs the character set: LC_ALL, else LC_CTYPE, else LANG, the first one set and
+// not empty; empty when none is.
+std::string_view CharacterSetLocaleName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return {};
+}
+
 // Appends a number in decimal.
 void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
 
 }  // namespace
+
+// A locale name language[_territory][.codeset][@modifier] names UTF-8 when its codeset is UTF-8.
+bool LocaleNameIsUtf8(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = name.substr(dot + 1);
+  return CodesetIsUtf8(codeset.substr(0, codeset.find('@')));
+}
 
 // Reads the terminal's colour depth, encoding and kind from the environment and the locale.
 RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
@@ -93,8 +121,10 @@ RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
   } else {
     options.depth = ColourDepth::kStandard16;
   }
+  // A locale the C library could not load leaves it in the C locale; the name in the environment then still
+  // says what the terminal shows (a statically linked C library often has no locales at all).
   const char* codeset = nl_langinfo(CODESET);
-  options.utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  options.utf8 = (codeset != nullptr && CodesetIsUtf8(codeset)) || LocaleNameIsUtf8(CharacterSetLocaleName());
   options.linux_console = term != nullptr && std::strcmp(term, "linux") == 0;
   return options;
 }

@@ -13,15 +13,21 @@
 // What the terminal can show.
 struct RenderOptions {
   ColourDepth depth = ColourDepth::kStandard16;
-  bool utf8 = true;            // the locale's codeset is UTF-8: glyphs go out as UTF-8, else ASCII or '?'
+  bool utf8 = true;            // the locale is UTF-8: glyphs go out as UTF-8, else ASCII or '?'
   bool linux_console = false;  // TERM=linux: cursor shapes by CSI ? n c, no alternate screen
   int rows = 25;               // the terminal's size
   int columns = 80;
 };
 
-// The options for the terminal of the given size from COLORTERM, TERM, NO_COLOR and the locale's codeset
-// (the caller has called setlocale(LC_CTYPE, "")).
+// The options for the terminal of the given size from COLORTERM, TERM, NO_COLOR and the locale (the caller
+// has called setlocale(LC_CTYPE, "")). The locale is UTF-8 when the C library's codeset is, or when the
+// locale name in LC_ALL, LC_CTYPE or LANG (the first set) names UTF-8: a C library that cannot load that
+// locale stays in the C locale, while the terminal still shows UTF-8.
 RenderOptions RenderOptionsFromEnvironment(int rows, int columns);
+
+// Whether a locale name such as "en_US.UTF-8" or "de_DE.utf8@euro" names UTF-8 (its codeset compared as the
+// C library compares them: letters in any case and digits, nothing else).
+bool LocaleNameIsUtf8(std::string_view name);
 
 // The bytes that take the terminal into the program's display: alternate screen, cursor hidden.
 std::string_view DisplayStartSequence(const RenderOptions& options);
