@@ -51,9 +51,16 @@ if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
 else
   echo "(not root: the check that cpack refuses without dpkg-shlibdeps is left out)"
 fi
+# Made with a strict umask: the package's modes must not depend on it.
 rm -f "$build"/numora_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && umask 077 && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/numora_"$version"_*.deb)
+modes=$(dpkg-deb -c "$deb" | awk '{ print $1 }' | LC_ALL=C sort -u | tr '\n' ' ')
+if [ "$modes" != "-rw-r--r-- -rwxr-xr-x drwxr-xr-x " ]; then
+  echo "!! $deb made with umask 077 has the modes $modes" >&2
+  dpkg-deb -c "$deb" >&2
+  exit 1
+fi
 listed=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { sub(/^\.\/usr\//, "", $6); print $6 }' | LC_ALL=C sort)
 if [ "$listed" != "$expected_files" ]; then
   echo "!! $deb holds:" >&2
