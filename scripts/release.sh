@@ -73,7 +73,8 @@ pack_zip() {
 make_deb() {
   local dist=$1 build=$2
   rm -f "$build"/numora_*.deb
-  (cd "$build" && cpack -G DEB >/dev/null 2>"$build/cpack.log") || { cat "$build/cpack.log" >&2; return 1; }
+  # cpack gives the package's ar members the modes its umask leaves (dpkg does not read them; the bytes differ).
+  (cd "$build" && umask 022 && cpack -G DEB >/dev/null 2>"$build/cpack.log") || { cat "$build/cpack.log" >&2; return 1; }
   cp "$build"/numora_"$version"_amd64.deb "$dist/"
 }
 
