@@ -8,7 +8,7 @@
 set -euo pipefail
 static=$(realpath "$1")
 dynamic=$(realpath "$2")
-debian_root=${3:-}
+debian_root=${3:+$(realpath -m "$3")}
 if [ "$(id -u)" -ne 0 ] || ! chroot / true 2>/dev/null; then
   echo "not root, or chroot is not allowed here: the static program's bare-root runs are left out" >&2
   exit 77
@@ -56,6 +56,7 @@ if [ ! -x "$debian_root/usr/bin/env" ]; then
     sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\([^ ]*\)  *'"$VERSION_CODENAME"' .*/\1/p' | head -n 1)
   echo "Making a Debian $VERSION_CODENAME minbase root in $debian_root (debootstrap) ..." >&2
   rm -rf "$debian_root"
+  mkdir -p "$(dirname "$debian_root")"
   debootstrap --variant=minbase "$VERSION_CODENAME" "$debian_root" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
     { tail -n 20 "$scratch/debootstrap.log" >&2; exit 1; }
 fi
