@@ -119,9 +119,9 @@ build_release() {
   check_static_program "$build/static/numora" "$source" "$build"
   mkdir -p "$dist"
   for maker in "${makers[@]}"; do "$maker" "$dist" "$build" "$source"; done
-  (cd "$dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort | xargs sha256sum) \
-    >"$dist/SHA256SUMS.new"
-  mv "$dist/SHA256SUMS.new" "$dist/SHA256SUMS"
+  local sums
+  sums=$(cd "$dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort | xargs sha256sum)
+  printf '%s\n' "$sums" >"$dist/SHA256SUMS"
 }
 
 rm -rf dist
