@@ -10,9 +10,11 @@
 # zone, and fails unless both SHA256SUMS agree. As root the static program is also run in a bare Debian
 # root (debootstrap minbase, libstdc++6 taken out; kept in build-release/ for later runs) and in an empty one.
 #
-# Another download is one more function that writes a file into the directory "$1" from the build of
-# "$2" (source tree "$3"), named in the list `makers` below; stage_files, pack_tar_gz and pack_zip make
-# reproducible archives. SHA256SUMS covers every file in dist/.
+# Another download (the Windows zip, the page) is one more function in the list `makers` below: it is called
+# with the absolute paths of dist/ ("$1"), the release build ("$2") and the clone ("$3"), may configure and
+# build another directory below "$3" (with a toolchain file), and writes its file into "$1";
+# stage_files, pack_tar_gz and pack_zip make reproducible archives, install_missing gets its tools.
+# SHA256SUMS covers every file in dist/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -54,14 +56,14 @@ stage_files() {
   done
 }
 
-# A gzip-compressed tar "$2" of the directory "$3" below "$1": members sorted, owned by root, dated at
+# A gzip-compressed tar "$2" (an absolute path) of the directory "$3" below "$1": members sorted, owned by root, dated at
 # SOURCE_DATE_EPOCH, no name or time in the gzip header.
 pack_tar_gz() {
   (cd "$1" && tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
     --mode='u+rwX,go+rX,go-w' -cf - "$3") | gzip -9 -n >"$2"
 }
 
-# A zip "$2" of the directory "$3" below "$1": members sorted, dated at SOURCE_DATE_EPOCH (in UTC, zip
+# A zip "$2" (an absolute path) of the directory "$3" below "$1": members sorted, dated at SOURCE_DATE_EPOCH (in UTC, zip
 # keeps local times), no extra fields with owners or times.
 pack_zip() {
   install_missing zip
