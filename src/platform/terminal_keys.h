@@ -1,6 +1,6 @@
 // The keyboard on a terminal: bytes read in blocks from the raw-mode terminal, decoded into PC keys, with
 // the lone-Esc wait, the end of input after a hang-up, the display's size changes while it waits, and the
-// terminal's cursor style reply handed to the session.
+// terminal's replies to the session's questions, which are never keys.
 #pragma once
 
 #include <poll.h>
@@ -14,7 +14,8 @@
 class TerminalKeys : public KeySource {
  public:
   // keyboard_fd: the terminal in raw mode; display_fd: the terminal whose size changes are reported;
-  // utf8: the locale's character set is UTF-8.
+  // utf8: the locale's character set is UTF-8. Made after the session has opened: the replies it awaits
+  // are expected among the keys.
   TerminalKeys(int keyboard_fd, int display_fd, bool utf8);
 
   // Called while a key is awaited, after the display's size changed or the program was continued after a
