@@ -70,6 +70,7 @@ struct SessionState {
   char restore[kMaxSequenceBytes] = {};
   size_t restore_length = 0;
   bool asks_terminal = false;  // the display is the keyboard's terminal: the session's own sequences go there
+  bool asks_questions = false;  // the start asks the terminal questions, whose replies come among the keys
   std::string_view display_restore;  // the renderer's restore sequence (a constant)
   ReplyScanner replies;        // the terminal's replies among the keyboard's bytes, until the sentinel
 };
@@ -182,12 +183,22 @@ bool SameTerminal(int a, int b) {
          first.st_rdev == second.st_rdev;
 }
 
+// Writes the start sequence: the questions, whose replies are then awaited, and the program's screen. The
+// same at start and after a stop (the user may have changed the cursor style meanwhile). Async-signal-safe.
+bool WriteStart() {
+  if (state.asks_questions) {
+    state.replies = ReplyScanner{};
+    awaiting_replies = 1;
+  }
+  return WriteSequence(state.display_fd, state.start, state.start_length);
+}
+
 // Puts the terminal into the program's modes again after a stop: raw keyboard, the program's screen,
 // and a full repaint. Async-signal-safe.
 void Reenter() {
   if (state.keyboard_fd >= 0 && !SetModes(state.keyboard_fd, state.raw_modes)) return;
   session_open = 1;
-  if (state.display_fd >= 0 && !WriteSequence(state.display_fd, state.start, state.start_length)) return;
+  if (state.display_fd >= 0 && !WriteStart()) return;
   window_changed = 1;
 }
 
@@ -316,22 +327,20 @@ ConsoleSession OpenConsole(TerminalFds fds) {
   state.asks_terminal = !session.render.linux_console && fds.display >= 0 && fds.keyboard >= 0 &&
                         SameTerminal(fds.display, fds.keyboard);
   // GNU screen (STY names its session) writes a device control string's text to the terminal outside it.
-  const bool asks_questions = state.asks_terminal && std::getenv("STY") == nullptr;
-  std::string start(DisplayStartSequence(session.render));
+  state.asks_questions = state.asks_terminal && std::getenv("STY") == nullptr;
+  // The questions go first, while the terminal still shows the user's own screen.
+  std::string start(state.asks_questions ? kQuestions : "");
+  start += DisplayStartSequence(session.render);
   if (state.asks_terminal) start += kKeyboardStart;
-  KeepSequence(start, state.start, state.start_length);  // also what takes the terminal again after a stop
+  KeepSequence(start, state.start, state.start_length);
   state.display_restore = DisplayRestoreSequence(session.render);
   KeepRestoreSequence(-1);
-  state.replies = ReplyScanner{};
   InstallHandlers();
   if (!exit_handler_registered) exit_handler_registered = std::atexit(RestoreConsole) == 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  awaiting_replies = asks_questions ? 1 : 0;
   session_open = 1;
   if (fds.keyboard >= 0 && !SetModes(fds.keyboard, state.raw_modes)) RaiseError(kInitializationFailed);
-  // The questions go first, while the terminal still shows the user's own screen.
-  if (asks_questions) start.insert(0, kQuestions);
-  if (fds.display >= 0 && !WriteAll(fds.display, start, kTerminalWaitMs)) RaiseError(kInitializationFailed);
+  if (fds.display >= 0 && !WriteStart()) RaiseError(kInitializationFailed);
   return session;
 }
 

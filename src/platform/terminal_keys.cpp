@@ -28,9 +28,7 @@ int64_t NowMs() {
 }  // namespace
 
 TerminalKeys::TerminalKeys(int keyboard_fd, int display_fd, bool utf8)
-    : fd_(keyboard_fd), display_fd_(display_fd), decoder_(utf8) {
-  if (AwaitingTerminalReplies()) decoder_.ExpectReplies();
-}
+    : fd_(keyboard_fd), display_fd_(display_fd), decoder_(utf8) {}
 
 bool TerminalKeys::KeyWaiting() {
   if (next_) return true;
@@ -63,7 +61,7 @@ std::optional<Key> TerminalKeys::DecodeNext() { return decoder_.Next(NowMs()); }
 
 // While replies are expected the terminal's queue is read, not flushed: a reply in it must still be seen.
 void TerminalKeys::DiscardTypeAhead() {
-  if (decoder_.ExpectingReplies() || tcflush(fd_, TCIFLUSH) != 0) {
+  if (decoder_.ExpectingReplies() || AwaitingTerminalReplies() || tcflush(fd_, TCIFLUSH) != 0) {
     while (!ended_ && ReadBlock(0, false) == Fill::kBytes) {
     }
   }
@@ -81,8 +79,13 @@ TerminalKeys::Fill TerminalKeys::ReadBlock(int timeout_ms, bool report_resize) {
     char block[kBlockBytes];
     ssize_t count = read(fd_, block, sizeof block);
     if (count > 0) {
-      ReadTerminalReplies(std::string_view(block, static_cast<size_t>(count)));
-      decoder_.Feed(std::string_view(block, static_cast<size_t>(count)), NowMs());
+      std::string_view bytes(block, static_cast<size_t>(count));
+      // While the session awaits the terminal's replies to its questions, they come among these bytes.
+      if (AwaitingTerminalReplies()) {
+        decoder_.ExpectReplies();
+        ReadTerminalReplies(bytes);
+      }
+      decoder_.Feed(bytes, NowMs());
       return Fill::kBytes;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return Fill::kNothing;

@@ -14,8 +14,7 @@
 class TerminalKeys : public KeySource {
  public:
   // keyboard_fd: the terminal in raw mode; display_fd: the terminal whose size changes are reported;
-  // utf8: the locale's character set is UTF-8. Made after the session has opened: the replies it awaits
-  // are expected among the keys.
+  // utf8: the locale's character set is UTF-8.
   TerminalKeys(int keyboard_fd, int display_fd, bool utf8);
 
   // Called while a key is awaited, after the display's size changed or the program was continued after a
