@@ -108,7 +108,7 @@ TEST(TerminalReplies, RepliesStillOnTheirWayAtTheEndAreNotLeftForTheShell) {
     options.hold_terminal = true;
     options.stdout_to_file = c.stdout_to_file;
     PtySession session(options);
-    ASSERT_TRUE(session.WaitUntil([&] { return session.Output().find(kQuestions) != std::string::npos; }));
+    ASSERT_TRUE(session.WaitUntil([&] { return session.Output().find("\x1b[?1049h") != std::string::npos; }));
     session.Send(std::string(keys::kCtrlC) + "x");
     if (c.stdout_to_file) {
       ASSERT_TRUE(session.WaitForExit()) << session.Dump();
@@ -127,8 +127,15 @@ long PeakMemoryWithReply(const std::string& reply) {
   options.answers = false;
   PtySession session(options);
   EXPECT_TRUE(session.WaitForRow(1, Asked(kStartPrompt))) << session.Dump();
-  constexpr size_t kBlock = 64 * 1024;
-  for (size_t at = 0; at < reply.size(); at += kBlock) session.Send(std::string_view(reply).substr(at, kBlock));
+  constexpr size_t kBlock = 4096;
+  const size_t shown = session.Output().size();
+  for (size_t at = 0; at < reply.size(); at += kBlock) {
+    session.Send(std::string_view(reply).substr(at, kBlock));
+    if (session.Output().size() != shown) {
+      ADD_FAILURE() << "the reply typed: the program wrote to the terminal";
+      break;
+    }
+  }
   session.Send(std::string(kSentinel) + "N");
   EXPECT_TRUE(session.WaitForRow(1, Asked(kStartPrompt, "N"))) << session.Dump();
   EXPECT_EQ(session.BellCount(), 0) << session.Dump();
