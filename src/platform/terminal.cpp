@@ -59,7 +59,7 @@ constexpr std::string_view kQuestions = "\x1bP$q q\x1b\\\x1b[c";
 constexpr std::string_view kKeyboardRestore = "\x1b[?1036r";
 
 // What the signal handlers need, all set before a session counts as open. Only plain data: the handlers
-// read it with nothing but write, tcsetattr, sigaction, sigprocmask and raise.
+// use it with nothing but write, poll, read, clock_gettime, tcsetattr, sigaction, sigprocmask and raise.
 struct SessionState {
   int display_fd = -1;
   int keyboard_fd = -1;
