@@ -1,5 +1,5 @@
-// The command line: the usage and version texts, the exit statuses, and the message for an argument the
-// program does not know.
+// The command line: the usage and version texts, and the message for an argument the program does not
+// know.
 #include "command_line.h"
 
 #include <unistd.h>
@@ -9,13 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "ending.h"
+#include "exit_status.h"
 #include "platform/std_streams.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitNotWritten = 1;
-constexpr int kExitBadArgument = 2;
 
 constexpr char kUsage[] =
     "Usage: numora\n"
@@ -44,21 +42,12 @@ constexpr char kUsage[] =
 
 constexpr char kVersion[] = "numora " NUMORA_VERSION "\n";
 
-// The argument as it may be shown on a terminal: control characters become '?'.
-std::string Shown(std::string_view argument) {
-  std::string shown(argument);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 // Writes an answer on standard output; one that cannot be written is said on standard error.
 int Answer(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return kExitOk;
+  if (WriteAll(STDOUT_FILENO, text)) return kExitNormal;
   std::string message = std::string("numora: standard output: ") + std::strerror(errno) + "\n";
   WriteAll(STDERR_FILENO, message);
-  return kExitNotWritten;
+  return kExitAfterReport;
 }
 
 }  // namespace
@@ -72,7 +61,7 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv) {
   bool known = first == "--help" || first == "-h" || first == "--version" || first == "-V";
   std::string_view refused = known ? std::string_view(argv[2]) : first;
   std::string message = "numora: " + std::string(known ? "unexpected argument '" : "unknown argument '") +
-                        Shown(refused) + "'; try 'numora --help'\n";
+                        ShownOnTerminal(refused, LocaleIsUtf8()) + "'; try 'numora --help'\n";
   WriteAll(STDERR_FILENO, message);
   return kExitBadArgument;
 }

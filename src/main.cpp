@@ -42,8 +42,8 @@ std::unique_ptr<ScreenOutput> MakeScreenOutput(bool stdout_is_console, Screen& s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   std::setlocale(LC_CTYPE, "");
+  if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   PrepareProcess();
   FileStandardOutput out(STDOUT_FILENO);
   const TerminalFds fds = FindTerminals();
@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
   try {
     session = OpenConsole(fds);
   } catch (const RunTimeError& error) {
-    EndAfterStartupFailure(error, out);
-    return 0;
+    return EndAfterStartupFailure(error, out);
   }
 
   SystemClock clock;
@@ -83,6 +82,6 @@ int main(int argc, char** argv) {
   RandomGenerator random(clock);
   Services services{screen, *output, print, input, channels, random, keys};
 
-  RunToEnd(services, EndingPolicy::For(fds.stdin_is_console, fds.stdout_is_console, kPauseBeforeKeyWait), out);
-  return 0;
+  return RunToEnd(services, EndingPolicy::For(fds.stdin_is_console, fds.stdout_is_console, kPauseBeforeKeyWait),
+                  out);
 }

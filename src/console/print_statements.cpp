@@ -3,6 +3,7 @@
 #include "console/print_statements.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,10 +28,12 @@ constexpr char kOverflowMark = '%';
 Text MagnitudeDigits(int64_t value) { return std::to_string(value < 0 ? -value : value); }
 
 // The characters of an unformatted integer item of any width: sign position, digits, one blank.
+// The characters fill the end of the array; start is where they begin (an index, so that a copy stays
+// right).
 struct IntegerChars {
   char characters[24];
-  char* start;
-  std::string_view view() const { return std::string_view(start, characters + sizeof characters - start); }
+  uint8_t start;
+  std::string_view view() const { return std::string_view(characters + start, sizeof characters - start); }
 };
 
 IntegerChars MakeIntegerChars(int64_t value) {
@@ -43,7 +46,7 @@ IntegerChars MakeIntegerChars(int64_t value) {
     magnitude /= 10;
   } while (magnitude != 0);
   *--start = value < 0 ? '-' : ' ';
-  made.start = start;
+  made.start = static_cast<uint8_t>(start - made.characters);
   return made;
 }
 

@@ -1,7 +1,9 @@
 // Standard output and redirected standard input on their file descriptors.
 #include "platform/std_streams.h"
 
+#include <langinfo.h>
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,4 +69,9 @@ bool ByteKeySource::KeyWaiting() {
 Key ByteKeySource::ReadKey() {
   if (position_ >= buffer_.size() && !Fill(true)) return Key{KeyName::kEndOfInput, 0};
   return CharacterKey(static_cast<uint8_t>(buffer_[position_++]));
+}
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 }

@@ -40,6 +40,9 @@ class ByteKeySource : public KeySource {
   bool ended_ = false;
 };
 
+// True when the locale's character set (LC_CTYPE) is UTF-8.
+bool LocaleIsUtf8();
+
 // No display: standard output and standard input are both redirected.
 class NoDisplay : public Display {
  public:
