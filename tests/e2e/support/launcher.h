@@ -68,6 +68,8 @@ struct LaunchOptions {
   // the master side: Send types, output() collects the terminal bytes, CloseTerminal hangs it up.
   std::optional<TerminalOptions> terminal;
   bool hangup_ignored = false;  // started with SIGHUP ignored, as nohup starts a program
+  // Started with SIGCHLD ignored, as some daemons and job runners start a program.
+  bool child_signal_ignored = false;
 };
 
 // One run of the program. Safe to use from several threads at once: the child runs nothing but system calls
