@@ -184,7 +184,7 @@ TEST_F(SpoolerRun, RefusedJobIsADeviceIoErrorWithTheSpoolersMessage) {
     SCOPED_TRACE(c.command);
     std::string errors;
     ProgramRun run = Run(script, c.lpt1, errors);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1) << "the exit status after a report";
     EXPECT_EQ(MaskPlace(run.output), expected_output_ + FatalReportBytes("Device I/O error"));
     EXPECT_EQ(errors, "numora: LPT1 (" + c.command + "): " + c.message + "\nnumora: LPT1 (" + c.command +
                           "): the command ended with exit status 1\n");
@@ -211,7 +211,7 @@ TEST_F(SpoolerRun, SchedulerThatDoesNotAnswerIsADeviceTimeoutAfter30Seconds) {
     std::cerr << "lp gave up on the stopped scheduler by itself after "
               << std::chrono::duration_cast<milliseconds>(took).count() << " ms: " << errors << "trying again\n";
   }
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1) << "the exit status after a report";
   EXPECT_GE(took, seconds(30));
   EXPECT_LT(took, seconds(45));
   EXPECT_EQ(MaskPlace(run.output), expected_output_ + FatalReportBytes("Device timeout"));
@@ -245,7 +245,7 @@ TEST_F(SpoolerRun, BreakEndsTheWaitForTheSchedulerAtOnce) {
   EXPECT_LT(Clock::now() - pressed, milliseconds(3000));
   ASSERT_TRUE(session.WaitForText(kHitAnyKey)) << session.Dump();
   ASSERT_TRUE(e2e::PressKeyUntilExit(session)) << session.Dump();
-  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.ExitCode(), 130) << "the exit status after the break";
   EXPECT_TRUE(e2e::SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))
       << e2e::DescribeTermios(session.TermiosNow());
   EXPECT_FALSE(session.AltScreen());
