@@ -130,6 +130,7 @@ TEST(TerminalRestore, CursorStyleFoundAtStartIsGivenBack) {
     options.preamble = std::string(kShellLine) + "\r\n" + std::string(c.style);
     PtySession session(options);
     ASSERT_NO_FATAL_FAILURE(EndNormally(session));
+    EXPECT_EQ(session.ExitCode(), 0);
     const std::string& output = session.Output();
     // Asked with the start-up sequences, before the first prompt is drawn.
     EXPECT_EQ(output.find("\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h\x1bP$q q\x1b\\"), 0u);
