@@ -1,5 +1,7 @@
 # Installs the Debian packages named in "$@" that are missing: with apt-get as root, with sudo where it
-# needs no password; otherwise it names what to install and fails. Says on standard error what it installs.
+# needs no password; otherwise it names what to install and fails. Only the packages named and what they
+# depend on are installed, no recommended ones (on a user's machine those would bring and start services).
+# Says on standard error what it installs.
 install_missing() {
   local missing=()
   for package in "$@"; do
@@ -17,5 +19,5 @@ install_missing() {
   fi
   echo "Installing ${missing[*]} (apt-get) ..." >&2
   "${run_as_root[@]}" apt-get update -qq &&
-    "${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    "${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }

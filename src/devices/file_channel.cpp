@@ -163,8 +163,7 @@ void FileWriter::CountColumn() {
   std::span<const uint8_t> uncounted(buffer_.data() + counted_, Held() - counted_);
   counted_ = Held();
   if (uncounted.empty()) return;
-  // From the end: a line's own carriage return is among its last bytes.
-  auto last_return = std::find(uncounted.rbegin(), uncounted.rend(), kCarriageReturn);
+  const auto last_return = std::find(uncounted.rbegin(), uncounted.rend(), kCarriageReturn);
   if (last_return != uncounted.rend()) {
     column_ = 0;
     uncounted = uncounted.subspan(static_cast<size_t>(uncounted.rend() - last_return));

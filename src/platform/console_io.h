@@ -27,6 +27,9 @@ class StandardError {
  public:
   virtual ~StandardError() = default;
   virtual void Write(std::string_view bytes) = 0;
+  // True when what reads this stream (the user's terminal) takes UTF-8, the locale's character set: it
+  // decides which bytes of a line are control characters there.
+  virtual bool ShowsUtf8() const = 0;
 };
 
 // Where a terminal display sends its bytes: the terminal, in one piece per update.
@@ -45,6 +48,9 @@ class Display {
   virtual void Show(const ScreenImage& screen) = 0;
   // Sounds the console bell (a byte 7 on the display's terminal).
   virtual void Bell() = 0;
+  // Hides the terminal's cursor at once, where the screen model no longer shows the cursor mark (an
+  // answer was accepted: the program works until its next wait), without waiting for the next update.
+  virtual void HideCursor() {}
   // The program is about to leave its screen: an update the user would never see need not be sent.
   virtual void BeginLeaving() {}
 };

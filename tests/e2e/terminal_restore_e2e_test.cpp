@@ -67,14 +67,14 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     const char* name;
     std::function<void(PtySession&)> run;
     bool lotto_tmp_is_directory;
-    bool exits_with_zero;
+    int exit_status;         // -1: ended by SIGTERM
     const char* diagnostic;  // the line standard error shows on the terminal given back, or nullptr
   };
   const Case kCases[] = {
-      {"normal end", EndNormally, false, true, nullptr},
-      {"break and key", EndWithBreak, false, true, nullptr},
-      {"error report and key", EndWithFileError, true, true, "numora: lotto.tmp is a directory; it is left alone"},
-      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, false, nullptr},
+      {"normal end", EndNormally, false, 0, nullptr},
+      {"break and key", EndWithBreak, false, 130, nullptr},
+      {"error report and key", EndWithFileError, true, 1, "numora: lotto.tmp is a directory; it is left alone"},
+      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, -1, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -85,8 +85,10 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     }
     PtySession session(options);
     ASSERT_NO_FATAL_FAILURE(c.run(session));
-    if (c.exits_with_zero) {
-      EXPECT_EQ(session.ExitCode(), 0) << session.Dump();
+    if (c.exit_status >= 0) {
+      EXPECT_EQ(session.ExitCode(), c.exit_status) << session.Dump();
+    } else {
+      EXPECT_EQ(session.TermSignal(), SIGTERM) << session.Dump();
     }
     EXPECT_TRUE(SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))
         << "at start: " << DescribeTermios(session.TermiosAtStart())
@@ -128,9 +130,10 @@ TEST(TerminalRestore, CursorStyleFoundAtStartIsGivenBack) {
     options.preamble = std::string(kShellLine) + "\r\n" + std::string(c.style);
     PtySession session(options);
     ASSERT_NO_FATAL_FAILURE(EndNormally(session));
+    EXPECT_EQ(session.ExitCode(), 0);
     const std::string& output = session.Output();
-    // Asked with the start-up sequences, before the first prompt is drawn.
-    EXPECT_EQ(output.find("\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h\x1bP$q q\x1b\\"), 0u);
+    // Asked first in the start-up sequences, before the alternate screen and the first prompt.
+    EXPECT_EQ(output.find("\x1bP$q q\x1b\\\x1b[c\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h"), 0u);
     std::string ending = "\x1b[?1049l\x1b[?1036r" + std::string(c.style);
     ASSERT_GE(output.size(), ending.size());
     EXPECT_EQ(output.substr(output.size() - ending.size()), ending);
@@ -139,7 +142,7 @@ TEST(TerminalRestore, CursorStyleFoundAtStartIsGivenBack) {
 }
 
 // With meta-sends-escape on, Alt with a letter or a digit comes as ESC and the key: each rings the bell and
-// types nothing, ESC P (Alt-P, which also opens a terminal's reply) included.
+// types nothing, ESC P (Alt-P, which also opens a terminal's reply until every reply is in) included.
 TEST(TerminalRestore, AltWithALetterOrDigitRingsTheBell) {
   PtySession session;
   ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
@@ -149,7 +152,7 @@ TEST(TerminalRestore, AltWithALetterOrDigitRingsTheBell) {
   int bells_before = session.BellCount();
   for (std::string_view alt_key : {"\x1bP", "\x1bx", "\x1b" "5"}) {
     session.Send(alt_key);
-    session.Settle();  // longer than the Esc time: ESC P is told from a reply by the pause after it
+    session.Settle();
   }
   session.Send("c");
   ASSERT_TRUE(session.WaitForText(Asked(kCountPrompt, "abc"))) << session.Dump();
