@@ -144,6 +144,7 @@ class PagePrinter final : public PrinterDevice {
   PrinterCondition WriteByte(uint8_t byte) override;
   PrinterCondition Close() override;
   std::string FailureCause() const override { return cause_; }
+  bool PrintsAsPages() const override { return true; }
 
  private:
   bool DrawRun();

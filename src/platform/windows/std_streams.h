@@ -30,6 +30,8 @@ class HandleStandardOutput : public StandardOutput {
 class HandleStandardError : public StandardError {
  public:
   void Write(std::string_view bytes) override;
+  // The causes are UTF-8: the console gets them as UTF-16, a redirected stream as they are.
+  bool ShowsUtf8() const override { return true; }
 };
 
 // Redirected standard input (a file, a pipe, the NUL device): each byte is the key of the same code; its
