@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the program, its static build and every test, runs them all (the
-# end-to-end tests once on each build), makes and checks the Debian package, runs the tests again on a build
+# Installs what the tests need, builds the program, its static build, numora.exe (mingw-w64) and every test,
+# runs them all (the end-to-end tests once on each build; numora.exe's under wine), makes and checks the
+# Debian package and the Windows zip, runs the tests again on a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is
 # missing or runs no test fails. Every option is given on each configure, so a build directory that
 # scripts/run.sh or an earlier run set up cannot leave a test out.
@@ -18,11 +19,18 @@ packages=(
   dpkg-dev file lintian                     # the package
 )
 install_missing "${packages[@]}"
+# The Windows build and its tests under wine: the cross compiler, wine, the zip's tools.
+install_missing --no-install-recommends g++-mingw-w64-x86-64-posix wine wine64 zip unzip
 jobs=$(nproc)
+
+echo "== Windows build (mingw-w64: build-windows/numora.exe)"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUMORA_WERROR=ON \
+  >/dev/null
+cmake --build build-windows -j"$jobs"
 
 echo "== release build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=OFF \
-  -DNUMORA_STATIC=ON -DNUMORA_FUZZ=OFF >/dev/null
+  -DNUMORA_STATIC=ON -DNUMORA_FUZZ=OFF -DNUMORA_WINDOWS_EXE="$PWD/build-windows/numora.exe" >/dev/null
 cmake --build build -j"$jobs"
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
@@ -31,9 +39,12 @@ trap 'rm -f "$summary"' EXIT
 echo "== package (cmake --install, cpack -G DEB, lintian)"
 bash scripts/package.sh build
 
+echo "== Windows download (numora-<version>-windows-x86_64.zip, its contents checked)"
+bash scripts/windows_zip.sh build-windows build-windows/dist
+
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=ON \
-  -DNUMORA_STATIC=OFF -DNUMORA_FUZZ=OFF >/dev/null
+  -DNUMORA_STATIC=OFF -DNUMORA_FUZZ=OFF -DNUMORA_WINDOWS_EXE= >/dev/null
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
   ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 600) | tee -a "$summary"
