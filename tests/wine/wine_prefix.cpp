@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/fault_setup.h"
 #include "support/launcher.h"
 
 extern char** environ;
@@ -75,6 +76,9 @@ bool WinePrefix::RunWine(const std::vector<std::string>& words) const {
 
 void WinePrefix::SetUp() {
   current_prefix = this;
+  // wineserver opens files for the programs: it must see the mounts the tests make, so it lives in the
+  // mount namespace of this test process (where that can be had), made before it starts.
+  faults::PrivateMounts();
   char name[] = "/tmp/numora-wine-XXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);
   directory_ = name;
