@@ -95,7 +95,7 @@ void WinePrefix::SetUp() {
   std::filesystem::remove(device, ignored);
   std::filesystem::create_symlink(lpt1_capture_, device);
   std::vector<std::string> command = {WineLoader(), exe_};
-  e2e::SetProgramUnderTest({command, Variables(), true, true});
+  e2e::SetProgramUnderTest({command, Variables(), true, true, false});
 }
 
 void WinePrefix::TearDown() {

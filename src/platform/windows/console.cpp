@@ -108,6 +108,18 @@ void WidenForWine(HANDLE display) {
   state.buffer_widened = SetConsoleScreenBufferSize(display, COORD{kWidestBuffer, info.dwSize.Y}) != 0;
 }
 
+// Wine's console keeps what the display wrote as text of its own and would draw it again on the terminal
+// given back (with a cause on standard error, say): under wine its cells are made blank and its cursor put
+// at the top left while the program's screen is still shown.
+void ForgetForWine(HANDLE display) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(display, &info)) return;
+  DWORD written = 0;
+  const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  FillConsoleOutputCharacterW(display, L' ', cells, COORD{0, 0}, &written);
+  SetConsoleCursorPosition(display, COORD{0, 0});
+}
+
 // Keeps the modes found and sets the program's: VT output without the newline's carriage return, UTF-8
 // output, key records with Ctrl-C as a key and window-size records.
 void EnterProgramModes() {
@@ -213,7 +225,10 @@ void RestoreWindowsConsole() {
   if (!session_open.exchange(false)) return;
   if (state.display != nullptr) {
     // A display that can no longer be written is given back as far as it can be.
+    if (state.under_wine) ForgetForWine(state.display);
     ConsoleSink(state.display, state.under_wine).Send(state.restore);
+    // The terminal given back has its cursor at the start of a row; wine's cursor goes there too.
+    if (state.under_wine) SetConsoleCursorPosition(state.display, COORD{0, 0});
     if (state.buffer_widened) SetConsoleScreenBufferSize(state.display, state.buffer_size);
     state.buffer_widened = false;
     if (state.cursor_found) SetConsoleCursorInfo(state.display, &state.cursor);

@@ -31,6 +31,8 @@ struct ProgramUnderTest {
   // Keys go to its terminal one key sequence per write, as typed (wine's console reads an ESC and a
   // letter that come in one read as Alt with the letter, and takes Ctrl-C as a signal).
   bool one_key_per_write = false;
+  // A Unix signal (SIGTERM, SIGHUP) reaches it as such (numora.exe under wine is ended by wine instead).
+  bool takes_unix_signals = true;
 };
 void SetProgramUnderTest(ProgramUnderTest program);
 const ProgramUnderTest& CurrentProgram();
