@@ -17,5 +17,16 @@ install_missing() {
   fi
   echo "Installing ${missing[*]} (apt-get) ..." >&2
   "${run_as_root[@]}" apt-get update -qq &&
-    "${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    "${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ${INSTALL_OPTIONS:-} "${missing[@]}" >/dev/null
+}
+
+# The same for packages that are installed without their recommended packages (emscripten and chromium
+# recommend large sets of packages that the build and the tests do not need).
+install_missing_without_recommends() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  INSTALL_OPTIONS=--no-install-recommends install_missing "${missing[@]}"
 }
