@@ -233,7 +233,7 @@ ${sheets}
     terminal.focus();
     state.exitStatus = await program.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
     state.phase = 'ended';
-    terminal.write('\r\nNUMORA has ended. Press Enter to start it again.\r\n');
+    terminal.write('NUMORA has ended. Press Enter to start it again.\r\n');
     document.getElementById('ended').hidden = false;
   }
 
