@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<TerminalDisplay> terminal_display;
   if (ByteSink* sink = console.DisplaySink()) terminal_display = std::make_unique<TerminalDisplay>(*sink, found.render);
   Display& display = terminal_display ? static_cast<Display&>(*terminal_display) : no_display;
-  WatchedKeys keys(console.Keys(), console.KeysTyped());  // the waits on a printer watch them
+  WatchedKeys keys(console.Keys(), console.KeysTyped());  // the printer\'s waits and the set loop watch them
 
   Screen screen(found.geometry);
   if (terminal_display) {
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   LineInput input(*output, screen, keys, LineInputPolicy::For(found.stdin_is_console, found.stdout_is_console));
   Clock& clock = system->LocalClock();
   RandomGenerator random(clock);
-  Services services{screen, *output, print, input, channels, random, keys, clock};
+  Services services{screen, *output, print, input, channels, random, keys, clock, keys};
 
   RunToEnd(services, EndingPolicy::For(found.stdin_is_console, found.stdout_is_console, kPauseBeforeKeyWait), edges);
   return 0;

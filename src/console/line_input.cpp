@@ -229,14 +229,16 @@ void LineInput::AskLine(const Text& prompt, float& target, SourceLocation where)
   });
 }
 
-// Writes the prompt and "? " and reads answers until one converts.
+// Writes the prompt and "? " and reads answers until one converts. Once one is accepted the display's
+// cursor is hidden at once, so that long work after it (the sets) shows no cursor.
 void LineInput::Ask(const Text& prompt, const Converter& convert) {
   for (;;) {
     output_.PutScreenText(prompt);
     output_.PutScreenText("? ");
     const Text answer = ReadAnswer();
-    if (Convert(convert, answer)) return;
+    if (Convert(convert, answer)) break;
   }
+  output_.HideCursor();
 }
 
 // Converts an answer; on failure shows the raised error's message and "Redo from start".

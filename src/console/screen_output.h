@@ -37,6 +37,8 @@ class ScreenOutput {
   virtual void ConsoleWrite(std::string_view bytes) = 0;
   // Brings the display up to date and flushes standard output; called before every wait.
   virtual void Refresh() = 0;
+  // Hides the display's cursor at once (after an accepted answer); the rest waits for the next refresh.
+  void HideCursor() { display_.HideCursor(); }
   // The last refresh at the normal end: standard output flushed, the display brought up to date only
   // where it stays in sight once the terminal is given back.
   void RefreshBeforeLeaving() {

@@ -38,8 +38,9 @@ class PrinterChannel : public PrintTarget {
   int width_;
 };
 
-// The keys as line input and the ending take them, looked at by every wait on a printer: keys typed
-// during such a wait are kept in order for line input, and a break among them ends the wait at once.
+// The keys as line input and the ending take them, looked at by every wait on a printer and by the set
+// loop: keys typed meanwhile are kept in order for line input, and a break among them ends the wait or
+// the loop at once.
 class WatchedKeys : public KeySource, public BreakWatch {
  public:
   // typed: the keys are typed at a keyboard; false for redirected input, and then no wait looks at them.

@@ -36,13 +36,14 @@ void RandomGenerator::Reseed(double x) {
   last_reading_.reset();
 }
 
-void RandomGenerator::ReseedFromClock() {
+bool RandomGenerator::ReseedFromClock() {
   const ClockReading reading = clock_.Read();
   // The same reading as the last one gives the same value, which is the one installed last.
-  if (last_reading_ == reading) return;
+  if (last_reading_ == reading) return false;
   const double t = TimeOfDaySeconds(clock_.LocalTimeAt(reading));
   if (!last_installed_ || *last_installed_ != ReseedValue(t)) Reseed(t);
   last_reading_ = reading;
+  return true;
 }
 
 int DrawNumber(RandomGenerator& random) {

@@ -22,8 +22,10 @@ class RandomGenerator {
   void Reseed(double x);
   // Reseeds from TimeOfDaySeconds, but only when the value it would install differs from the one the
   // last reseed installed (the first reseed of the run always happens), so a fast machine does not
-  // repeat sets while the clock stands still.
-  void ReseedFromClock();
+  // repeat sets while the clock stands still. Gives true unless the clock gave the reading it gave
+  // last time (so at most about a hundred times a second): the moment for the set loop to look at the
+  // keyboard.
+  bool ReseedFromClock();
 
   uint32_t state() const { return static_cast<uint32_t>(state_ & kStateMask); }
   void set_state(uint32_t state) { state_ = state & kStateMask; }

@@ -1,5 +1,6 @@
 // The quick-pick generator: draws each set after a reseed from the clock, counts every draw, writes the
-// set to channel 1 and, when asked, to the printer on channel 2; closes channel 1 at the end.
+// set to channel 1 and, when asked, to the printer on channel 2; closes channel 1 at the end. The break
+// ends it between two sets.
 #include "picks/generator.h"
 
 #include <array>
@@ -9,6 +10,8 @@
 
 #include "console/print_statements.h"
 #include "devices/channels.h"
+#include "platform/console_io.h"
+#include "errors/run_time_error.h"
 #include "numbers/random.h"
 #include "picks/texts.h"
 #include "services.h"
@@ -88,7 +91,9 @@ void Generate(Services& services, float sets_wanted, const Text& printer_answer,
   // The set counter is held exactly so that every whole number up to the limit is used once.
   SetLine set_line_maker;
   for (double k = 1; k <= limit; k += 1) {
-    services.random.ReseedFromClock();
+    // The keyboard is looked at only when the clock has moved on, about a hundred times a second, so a
+    // count typed by mistake can be broken off at once and the loop keeps its speed.
+    if (services.random.ReseedFromClock() && services.break_watch.BreakTyped()) RaiseError(kBreakPiece);
     const std::string_view set_line = set_line_maker.Make(DrawSet(services.random, draw_tally));
     print.PrintToChannel(kPickChannel);
     print.TextItem("", Separator::kEnd);

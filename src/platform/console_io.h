@@ -45,6 +45,9 @@ class Display {
   virtual void Show(const ScreenImage& screen) = 0;
   // Sounds the console bell (a byte 7 on the display's terminal).
   virtual void Bell() = 0;
+  // Hides the terminal's cursor at once, where the screen model no longer shows the cursor mark (an
+  // answer was accepted: the program works until its next wait), without waiting for the next update.
+  virtual void HideCursor() {}
   // The program is about to leave its screen: an update the user would never see need not be sent.
   virtual void BeginLeaving() {}
 };

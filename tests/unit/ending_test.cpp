@@ -43,7 +43,8 @@ class EndingTest : public ::testing::Test {
   LineInput input_{output_, screen_, keys_, LineInputPolicy::For(true, true)};
   FakeClock clock_;
   RandomGenerator random_{clock_};
-  Services services_{screen_, output_, print_, input_, channels_, random_, keys_, clock_};
+  WatchedKeys break_watch_{keys_, false};
+  Services services_{screen_, output_, print_, input_, channels_, random_, keys_, clock_, break_watch_};
 };
 
 TEST_F(EndingTest, OnTheConsoleTheReportIsFollowedByTheKeyWait) {

@@ -123,18 +123,20 @@ TEST_F(RandomGeneratorTest, FirstReseedAtMidnightInstallsZero) {
   EXPECT_EQ(random_.state(), 0x56u);
 }
 
+// It also tells when the clock has moved on (the set loop then looks at the keyboard), whether or not the
+// value changed.
 TEST_F(RandomGeneratorTest, ReseedsFromTheClockOnlyWhenTheValueChanges) {
   clock_.now = {12, 0, 0, 0};
-  random_.ReseedFromClock();
+  EXPECT_TRUE(random_.ReseedFromClock()) << "first reading";
   random_.RandomFraction();
   const uint32_t after_draw = random_.state();
-  random_.ReseedFromClock();
+  EXPECT_FALSE(random_.ReseedFromClock());
   EXPECT_EQ(random_.state(), after_draw) << "clock stood still";
   clock_.now.hundredths = 1;  // within the same 1/32 second: the same value
-  random_.ReseedFromClock();
+  EXPECT_TRUE(random_.ReseedFromClock());
   EXPECT_EQ(random_.state(), after_draw) << "value unchanged";
   clock_.now.hundredths = 50;
-  random_.ReseedFromClock();
+  EXPECT_TRUE(random_.ReseedFromClock());
   EXPECT_EQ(random_.state(), (after_draw & 0xFF) + (ReseedValue(43200.5) << 8)) << "clock moved";
 }
 

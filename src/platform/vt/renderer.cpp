@@ -132,6 +132,13 @@ void TerminalDisplay::Invalidate() {
 // Sends the bell at once.
 void TerminalDisplay::Bell() { Send("\a"); }
 
+// Hides the cursor at once; the next update shows the mark again where the model has it.
+void TerminalDisplay::HideCursor() {
+  if (lost_ || leaving_ || cursor_visibility_ == Visibility::kHidden) return;
+  Send(kHideCursor);
+  cursor_visibility_ = Visibility::kHidden;
+}
+
 // Sends, in one write, the cells that differ from what the terminal shows, then the cursor mark.
 void TerminalDisplay::Show(const ScreenImage& screen) {
   if (lost_ || leaving_) return;

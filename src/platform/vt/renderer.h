@@ -47,6 +47,8 @@ class TerminalDisplay : public Display {
   void Show(const ScreenImage& screen) override;
   // Sends the byte 7 at once (so it comes before the next update).
   void Bell() override;
+  // Sends the cursor's hiding at once, unless the terminal is known to show no cursor.
+  void HideCursor() override;
   // Takes the terminal's new size; the next Show repaints everything that fits.
   void Resize(int rows, int columns);
   // Makes the next Show repaint everything.

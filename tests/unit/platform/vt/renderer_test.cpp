@@ -471,6 +471,29 @@ TEST_F(RendererTest, BellIsSentAtOnce) {
   EXPECT_EQ(terminal_->bells, 1);
 }
 
+// After an accepted answer the cursor goes at once, in a write of its own; the next update shows the mark
+// again where the model has it.
+TEST_F(RendererTest, HiddenCursorIsSentAtOnceAndOnce) {
+  Open(Options(ColourDepth::kStandard16));
+  screen_->PutScreenText("Continue? ");
+  screen_->ShowCursorMark(false);
+  Update();
+  ASSERT_TRUE(terminal_->cursor_visible);
+  screen_->HideCursorMark();
+  display_->HideCursor();
+  std::vector<std::string> writes = Writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], "\x1b[?25l");
+  terminal_->Feed(writes[0]);
+  EXPECT_FALSE(terminal_->cursor_visible);
+  display_->HideCursor();
+  EXPECT_TRUE(Writes().empty()) << "already hidden";
+  EXPECT_EQ(Update(), "") << "nothing changed";
+  screen_->ShowCursorMark(false);
+  Update();
+  EXPECT_TRUE(terminal_->cursor_visible);
+}
+
 TEST_F(RendererTest, GoneTerminalIsMarkedLostAndNothingMoreIsWritten) {
   std::signal(SIGPIPE, SIG_IGN);
   Open(Options(ColourDepth::kStandard16));
