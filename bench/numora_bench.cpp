@@ -1,7 +1,8 @@
 // Measures the program against its targets: the wall time of making 1,000,000 and 10,000,000 sets into
 // the pick file next to `dd bs=512` of the same bytes and next to the floor program (the same system
 // calls for the pick file, nothing computed), in paired runs; the instructions per set counted by
-// callgrind; the peak memory of a run; and the time from start to the first prompt.
+// callgrind; the peak memory of a run; and the time from start to the first prompt, of the static build
+// too where it is built (-DNUMORA_STATIC=ON).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -222,6 +223,13 @@ double FirstPromptSeconds(const std::string& binary, const std::string& dir) {
   return seconds;
 }
 
+// The fastest of kPairedRounds starts of the program to its first prompt.
+double FastestFirstPromptSeconds(const std::string& binary, const std::string& dir) {
+  std::vector<double> prompts;
+  for (int round = 0; round < kPairedRounds; ++round) prompts.push_back(FirstPromptSeconds(binary, dir));
+  return *std::min_element(prompts.begin(), prompts.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,12 +247,18 @@ int main(int argc, char** argv) {
   long peak_kib = 0;
   for (long sets : sizes) MeasureSets(paths, sets, peak_kib);
   MeasureInstructions(paths);
-  std::vector<double> prompts;
-  for (int round = 0; round < kPairedRounds; ++round) prompts.push_back(FirstPromptSeconds(paths.program, paths.dir));
+  const double first_prompt = FastestFirstPromptSeconds(paths.program, paths.dir);
+#ifdef NUMORA_STATIC_BINARY
+  const double static_first_prompt = FastestFirstPromptSeconds(NUMORA_STATIC_BINARY, paths.dir);
+#endif
   rmdir(paths.dir.c_str());
 
   std::printf("peak memory               %.2f MB (target: under 4 MB)\n", peak_kib / 1024.0);
-  std::printf("first prompt after start  %.2f ms (fastest of %d; target: under 10 ms)\n",
-              *std::min_element(prompts.begin(), prompts.end()) * 1000, kPairedRounds);
+  std::printf("first prompt after start  %.2f ms (fastest of %d; target: under 10 ms)\n", first_prompt * 1000,
+              kPairedRounds);
+#ifdef NUMORA_STATIC_BINARY
+  std::printf("  of the static build     %.2f ms (fastest of %d; target: under 10 ms)\n", static_first_prompt * 1000,
+              kPairedRounds);
+#endif
   return 0;
 }

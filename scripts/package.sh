@@ -2,7 +2,8 @@
 # Makes the Debian package from a configured release build and checks it: `bash scripts/package.sh [BUILD]`
 # (default build/). Installs into a scratch directory with --prefix and with DESTDIR, builds
 # numora_<version>_<arch>.deb in the build directory with cpack, compares its file list and control fields
-# with what they must be, and runs lintian (an error fails). Needs dpkg-dev, file and lintian.
+# with what they must be, and runs lintian (an error fails). Needs dpkg-dev, file and lintian. As root it also
+# shows that cpack refuses to make the package, and says why, where dpkg-shlibdeps cannot be run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -34,9 +35,32 @@ if [ "$(files_under "$scratch/root/usr/local")" != "$expected_files" ]; then
   exit 1
 fi
 
+# Without dpkg-shlibdeps cpack must fail and name it, not make a package with no Depends: the tool is hidden
+# in a private mount namespace (root only), so that nothing changes for the rest of the machine.
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  : >"$scratch/not-a-program"
+  refused=0
+  (cd "$build" && unshare -m sh -c 'mount --bind "$1" "$(command -v dpkg-shlibdeps)" && cpack -G DEB' sh \
+    "$scratch/not-a-program" >"$scratch/refused.txt" 2>&1) || refused=1
+  if [ "$refused" -ne 1 ] || ! grep -q 'apt-get install dpkg-dev' "$scratch/refused.txt"; then
+    echo "!! cpack -G DEB without dpkg-shlibdeps did not fail with the reason:" >&2
+    cat "$scratch/refused.txt" >&2
+    exit 1
+  fi
+  echo "cpack -G DEB without dpkg-shlibdeps: refused, with the packages to install"
+else
+  echo "(not root: the check that cpack refuses without dpkg-shlibdeps is left out)"
+fi
+# Made with a strict umask: the package's modes must not depend on it.
 rm -f "$build"/numora_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && umask 077 && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/numora_"$version"_*.deb)
+modes=$(dpkg-deb -c "$deb" | awk '{ print $1 }' | LC_ALL=C sort -u | tr '\n' ' ')
+if [ "$modes" != "-rw-r--r-- -rwxr-xr-x drwxr-xr-x " ]; then
+  echo "!! $deb made with umask 077 has the modes $modes" >&2
+  dpkg-deb -c "$deb" >&2
+  exit 1
+fi
 listed=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { sub(/^\.\/usr\//, "", $6); print $6 }' | LC_ALL=C sort)
 if [ "$listed" != "$expected_files" ]; then
   echo "!! $deb holds:" >&2

@@ -1,5 +1,7 @@
 # Installs the Debian packages named in "$@" that are missing: with apt-get as root, with sudo where it
-# needs no password; otherwise it names what to install and fails. Says on standard error what it installs.
+# needs no password; otherwise it names what to install and fails. Only the packages named and what they
+# depend on are installed, no recommended ones (on a user's machine those would bring and start services).
+# Says on standard error what it installs.
 install_missing() {
   local missing=()
   for package in "$@"; do
@@ -17,16 +19,5 @@ install_missing() {
   fi
   echo "Installing ${missing[*]} (apt-get) ..." >&2
   "${run_as_root[@]}" apt-get update -qq &&
-    "${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ${INSTALL_OPTIONS:-} "${missing[@]}" >/dev/null
-}
-
-# The same for packages that are installed without their recommended packages (emscripten and chromium
-# recommend large sets of packages that the build and the tests do not need).
-install_missing_without_recommends() {
-  local missing=()
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  INSTALL_OPTIONS=--no-install-recommends install_missing "${missing[@]}"
+    "${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the program and every test, runs them all, makes and checks the
-# Debian package, runs the tests again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, then
-# runs each fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is
+# Installs what the tests need, builds the program, its static build and every test, runs them all (the
+# end-to-end tests once on each build), makes and checks the Debian package, runs the tests again on a build
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is
 # missing or runs no test fails. Every option is given on each configure, so a build directory that
 # scripts/run.sh or an earlier run set up cannot leave a test out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 packages=(
-  g++ cmake make pkg-config                 # the build
+  g++ cmake make pkg-config                 # the build (g++ brings the static C and C++ libraries too)
   libgtest-dev libgmock-dev libvterm-dev    # unit and end-to-end tests
   faketime libfaketime                      # the frozen clock of the end-to-end tests
   clang libclang-rt-14-dev                  # the fuzz targets
@@ -21,7 +21,7 @@ jobs=$(nproc)
 
 echo "== release build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=OFF \
-  -DNUMORA_FUZZ=OFF >/dev/null
+  -DNUMORA_STATIC=ON -DNUMORA_FUZZ=OFF >/dev/null
 cmake --build build -j"$jobs"
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
@@ -32,7 +32,7 @@ bash scripts/package.sh build
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=ON \
-  -DNUMORA_FUZZ=OFF >/dev/null
+  -DNUMORA_STATIC=OFF -DNUMORA_FUZZ=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
   ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 600) | tee -a "$summary"

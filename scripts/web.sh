@@ -7,9 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-install_missing_without_recommends emscripten fonts-dejavu-core
-command -v node >/dev/null || install_missing_without_recommends nodejs
-command -v npm >/dev/null || install_missing_without_recommends npm
+install_missing emscripten fonts-dejavu-core
+command -v node >/dev/null || install_missing nodejs
+command -v npm >/dev/null || install_missing npm
 # Debian's emscripten takes its JavaScript tools from Debian's node modules, whichever node runs them.
 export NODE_PATH=/usr/share/nodejs
 font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf

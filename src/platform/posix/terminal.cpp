@@ -213,10 +213,26 @@ TerminalFds FindTerminals() {
   return fds;
 }
 
+namespace {
+
+// The locale name that governs the character set: LC_ALL, else LC_CTYPE, else LANG, the first one set and
+// not empty; empty when none is.
+std::string_view CharacterSetLocaleName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return {};
+}
+
+}  // namespace
+
 RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
   TerminalTraits traits{std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR")};
+  // A locale the C library could not load leaves it in the C locale; the name in the environment then still
+  // says what the terminal shows (a statically linked C library often has no locales at all).
   const char* codeset = nl_langinfo(CODESET);
-  traits.utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  traits.utf8 = (codeset != nullptr && CodesetIsUtf8(codeset)) || LocaleNameIsUtf8(CharacterSetLocaleName());
   return RenderOptionsFor(rows, columns, traits);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/vt/renderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/vt/cp437.h"
@@ -94,6 +95,22 @@ RenderOptions RenderOptionsFor(int rows, int columns, const TerminalTraits& trai
   options.utf8 = traits.utf8;
   options.linux_console = term != nullptr && std::strcmp(term, "linux") == 0;
   return options;
+}
+
+bool CodesetIsUtf8(std::string_view codeset) {
+  std::string letters_and_digits;
+  for (char c : codeset) {
+    if (std::isalnum(static_cast<unsigned char>(c))) letters_and_digits += static_cast<char>(std::tolower(c));
+  }
+  return letters_and_digits == "utf8";
+}
+
+// A locale name language[_territory][.codeset][@modifier] names UTF-8 when its codeset is UTF-8.
+bool LocaleNameIsUtf8(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = name.substr(dot + 1);
+  return CodesetIsUtf8(codeset.substr(0, codeset.find('@')));
 }
 
 // The bytes that open the program's display on this kind of terminal.

@@ -31,6 +31,12 @@ struct TerminalTraits {
 // The options for a terminal of the given size and traits.
 RenderOptions RenderOptionsFor(int rows, int columns, const TerminalTraits& traits);
 
+// Whether a codeset name such as "UTF-8" or "utf8" is UTF-8 (compared as the C library compares them:
+// letters in any case and digits, nothing else).
+bool CodesetIsUtf8(std::string_view codeset);
+// Whether a locale name such as "en_US.UTF-8" or "de_DE.utf8@euro" names UTF-8 by its codeset.
+bool LocaleNameIsUtf8(std::string_view name);
+
 // The bytes that take the terminal into the program's display: alternate screen, cursor hidden.
 std::string_view DisplayStartSequence(const RenderOptions& options);
 // The bytes that give the terminal back as found: default colours, cursor shape and visibility, main

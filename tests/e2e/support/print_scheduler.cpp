@@ -59,6 +59,10 @@ bool PrintScheduler::Start(std::string& why_not) {
   }
   pid_ = fork();
   if (pid_ == 0) {
+    // A process group of its own, whose parent (this test) is in another: never an orphaned group, so the
+    // kernel never hangs up and continues the stopped scheduler when some other process of the test's group
+    // ends (which it does where the test command runs in a group that is orphaned, as in a detached job).
+    setpgid(0, 0);
     int log = open((directory_ + "/log/cupsd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(log, 1);
     dup2(log, 2);
