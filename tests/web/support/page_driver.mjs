@@ -19,28 +19,14 @@
 //   {"op":"pdf","job":1,"path":"..."}       opens job 1's printable view and saves Chromium's PDF of it
 //   {"op":"reload"}    reloads the page and waits until the program runs again
 import { createInterface } from 'node:readline';
-import { existsSync } from 'node:fs';
-import { chromium } from 'playwright-core';
+import { launchBrowser } from '../../../scripts/page_browser.mjs';
 import { servePage } from '../../../scripts/serve_page.mjs';
 
 const pageDirectory = process.argv[2];
 const kWaitMs = 15000;
 
-// Debian's chromium on PATH; as root its sandbox cannot start, so root runs it without.
-function chromiumPath() {
-  for (const directory of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (existsSync(`${directory}/${name}`)) return `${directory}/${name}`;
-    }
-  }
-  throw new Error('chromium is not on PATH');
-}
-
 const server = await servePage(pageDirectory, 0);
-const browser = await chromium.launch({
-  executablePath: chromiumPath(),
-  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-});
+const browser = await launchBrowser();
 let context = null;
 let page = null;
 const pageErrors = [];

@@ -38,7 +38,7 @@
     bells: 0,
     causes: [],            // the program's standard error, line by line
     printJobs: [],         // {number, bytes, pages, textUrl, viewUrl}
-    firstScreenMs: null,   // from the page's start to the first bytes on the terminal in this run
+    firstScreenMs: null,   // from the start of the page's load to the program's first screen on the terminal
     terminal,
   };
   window.numoraPage = state;
@@ -178,10 +178,9 @@ ${sheets}
     }
   }
 
-  const loadStart = performance.now();
   function showOnTerminal(bytes) {
     if (state.firstScreenMs === null) {
-      terminal.write(bytes, () => { state.firstScreenMs = performance.now() - loadStart; });
+      terminal.write(bytes, () => { state.firstScreenMs = performance.now(); });
     } else {
       terminal.write(bytes);
     }
