@@ -22,8 +22,8 @@ constexpr int kViewportTopRow = 6;
 PageOptions RealClock() { return PageOptions{.fixed_time = ""}; }
 
 // Asks for count sets and answers the printer question; meanwhile, in the page, a timer counts its turns
-// while the program works and types Ctrl-C after delay_ms (none when negative).
-void StartSets(BrowserSession& session, const std::string& count, int delay_ms) {
+// while the program works, and the keys are typed after delay_ms (none when negative).
+void StartSets(BrowserSession& session, const std::string& count, int delay_ms, const std::string& keys = "\\x03") {
   ASSERT_NO_FATAL_FAILURE(e2e::StartAtCountQuestion(session));
   session.Send(count + "\r");
   ASSERT_TRUE(session.WaitForRow(kCountRow + 1, Asked(kPrinterPrompt))) << session.Dump();
@@ -31,8 +31,8 @@ void StartSets(BrowserSession& session, const std::string& count, int delay_ms) 
                              " const timer = setInterval(() => { page.turns += 1; }, 5);"
                              " page.stopTurns = () => clearInterval(timer);"
                              " page.terminal.input('N\\r', true);"
-                             " if (" + std::to_string(delay_ms) + " >= 0) setTimeout(() => page.terminal.input('\\x03', true), " +
-                             std::to_string(delay_ms) + "); return 1; })()";
+                             " if (" + std::to_string(delay_ms) + " >= 0) setTimeout(() => page.terminal.input('" + keys +
+                             "', true), " + std::to_string(delay_ms) + "); return 1; })()";
   ASSERT_EQ(session.Evaluate(script), "1");
 }
 
@@ -50,6 +50,15 @@ TEST_F(PageRun, CtrlCBreaksAMillionSetsAndThePageRunsMeanwhile) {
       << "the sets ran to their end" << session.Dump();
   EXPECT_NE(session.Evaluate("window.numoraPage.turns"), "0") << "the page did not run while the sets were made";
   ASSERT_TRUE(e2e::PressKeyUntilExit(session)) << session.Dump();
+}
+
+// Keys typed while the sets are made are kept for the next answer, not taken by the look for the break.
+TEST_F(PageRun, KeysTypedDuringTheSetsAnswerTheNextQuestion) {
+  BrowserSession session(RealClock());
+  ASSERT_TRUE(session.Ready()) << session.Failure();
+  ASSERT_NO_FATAL_FAILURE(StartSets(session, "1000000", 60, "n\\r"));
+  ASSERT_TRUE(session.WaitForText(Asked(e2e::kStatsPrompt))) << session.Dump();
+  EXPECT_TRUE(session.WaitForText(Asked(kReviewPrompt, "n"))) << session.Dump();
 }
 
 // A run of sets that would take lotto.tmp past the page's memory for files ends with "Disk full" and

@@ -3,7 +3,10 @@
 // browser's, and LPT1 hands each print job to the page.
 #include "platform/system.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/vt/renderer.h"
 #include "platform/web/clock.h"
