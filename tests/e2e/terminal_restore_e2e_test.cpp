@@ -129,8 +129,8 @@ TEST(TerminalRestore, CursorStyleFoundAtStartIsGivenBack) {
     PtySession session(options);
     ASSERT_NO_FATAL_FAILURE(EndNormally(session));
     const std::string& output = session.Output();
-    // Asked with the start-up sequences, before the first prompt is drawn.
-    EXPECT_EQ(output.find("\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h\x1bP$q q\x1b\\"), 0u);
+    // Asked first in the start-up sequences, before the alternate screen and the first prompt.
+    EXPECT_EQ(output.find("\x1bP$q q\x1b\\\x1b[c\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h"), 0u);
     std::string ending = "\x1b[?1049l\x1b[?1036r" + std::string(c.style);
     ASSERT_GE(output.size(), ending.size());
     EXPECT_EQ(output.substr(output.size() - ending.size()), ending);
@@ -139,7 +139,7 @@ TEST(TerminalRestore, CursorStyleFoundAtStartIsGivenBack) {
 }
 
 // With meta-sends-escape on, Alt with a letter or a digit comes as ESC and the key: each rings the bell and
-// types nothing, ESC P (Alt-P, which also opens a terminal's reply) included.
+// types nothing, ESC P (Alt-P, which also opens a terminal's reply until every reply is in) included.
 TEST(TerminalRestore, AltWithALetterOrDigitRingsTheBell) {
   PtySession session;
   ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
@@ -149,7 +149,7 @@ TEST(TerminalRestore, AltWithALetterOrDigitRingsTheBell) {
   int bells_before = session.BellCount();
   for (std::string_view alt_key : {"\x1bP", "\x1bx", "\x1b" "5"}) {
     session.Send(alt_key);
-    session.Settle();  // longer than the Esc time: ESC P is told from a reply by the pause after it
+    session.Settle();
   }
   session.Send("c");
   ASSERT_TRUE(session.WaitForText(Asked(kCountPrompt, "abc"))) << session.Dump();

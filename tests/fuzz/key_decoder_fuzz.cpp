@@ -1,8 +1,9 @@
 // Fuzz target of the terminal key decoder. Raw inputs feed arbitrary bytes at arbitrary time steps
 // (resets and flushes among them) and check the decoder's bounds; structured inputs build a typing
 // session of known keys, escape sequences (broken off and overlong ones included), lone Escs and typed
-// characters, the terminal's cursor style replies, split at random points inside the Esc time, and check
-// that exactly the keys typed come out: no character from inside a sequence or a reply.
+// characters, split at random points inside the Esc time, with the terminal's replies and their sentinel
+// among them (their pieces also far apart), and check that exactly the keys typed come out: no character
+// from inside a sequence or a reply.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,15 +31,14 @@ void Drain(KeyDecoder& decoder, int64_t now, std::vector<Key>& keys) {
     }
     keys.push_back(*key);
   }
-  std::optional<int> style = decoder.TakeCursorStyle();
-  Require(!style || (*style >= 0 && *style <= 99), "a reported cursor style is one or two digits");
   Require(decoder.HeldBytes() <= KeyDecoder::kMaxSequenceLength, "at most one sequence's bytes are held");
   Require(!decoder.HasUnfinished() || now < decoder.Deadline(), "an unfinished key ends at its deadline");
 }
 
 // Arbitrary bytes in chunks: each chunk header gives its length, the time step and an action.
-void RunRaw(FuzzInput& input, bool utf8) {
+void RunRaw(FuzzInput& input, bool utf8, bool expect_replies) {
   KeyDecoder decoder(utf8);
+  if (expect_replies) decoder.ExpectReplies();
   std::vector<Key> keys;
   int64_t now = 0;
   size_t bytes_fed = 0;
@@ -49,7 +49,8 @@ void RunRaw(FuzzInput& input, bool utf8) {
     if ((header & 0x1F) == 0x1F) {  // an action instead of bytes
       if (input.Bit()) {
         decoder.Reset();
-        Require(decoder.HeldBytes() == 0 && !decoder.Next(now).has_value(), "a reset drops everything");
+        // Only the beginning of a reply (ESC P, ESC [) is kept.
+        Require(decoder.HeldBytes() <= 2 && !decoder.Next(now).has_value(), "a reset drops every key");
       } else {
         decoder.Flush();
         Drain(decoder, now, keys);
@@ -76,6 +77,7 @@ struct Token {
   Expect expect = Expect::kExactly;
   Key key{};
   bool pause_after = false;  // a lone Esc: nothing follows within the Esc time
+  bool reply = false;        // a reply of the terminal: its pieces may come far apart
 };
 
 constexpr Key Named(KeyName name) { return Key{name, 0}; }
@@ -157,15 +159,20 @@ void EscBeforeKey(FuzzInput& input, std::vector<Token>& tokens) {
   }
 }
 
-// The terminal's reply to the cursor style query, or a refusal: never a key.
-Token CursorStyleReply(FuzzInput& input) {
-  static const char* const kReplies[] = {"\x1bP1$r0 q\x1b\\", "\x1bP1$r2 q\x1b\\", "\x1bP1$r5 q\x1b\\",
-                                         "\x1bP1$r12 q\x1b\\", "\x1bP0$r\x1b\\"};
-  return Token{kReplies[input.Byte() % std::size(kReplies)], Expect::kNothing, {}};
+// A reply of the terminal while replies are expected: the cursor style report, a refusal, another reply,
+// or the sentinel, after which no reply is expected. Never a key.
+Token TerminalReply(FuzzInput& input, bool& expecting_replies) {
+  static const char* const kReplies[] = {"\x1bP1$r0 q\x1b\\", "\x1bP1$r2 q\x1b\\", "\x1bP1$r12 q\x1b\\",
+                                         "\x1bP0$r\x1b\\", "\x1bP1$r\r\x03\xc3\xa9\x1b\\", "\x1b[?1;2R"};
+  if (input.Byte() % 4 == 0) {
+    expecting_replies = false;
+    return Token{"\x1b[?62;22c", Expect::kNothing, {}, false, true};
+  }
+  return Token{kReplies[input.Byte() % std::size(kReplies)], Expect::kNothing, {}, false, true};
 }
 
 // The next tokens of a typing session.
-void NextTokens(FuzzInput& input, bool utf8, std::vector<Token>& tokens) {
+void NextTokens(FuzzInput& input, bool utf8, bool& expecting_replies, std::vector<Token>& tokens) {
   uint8_t choice = input.Byte();
   switch (choice % 10) {
     case 0:
@@ -173,6 +180,12 @@ void NextTokens(FuzzInput& input, bool utf8, std::vector<Token>& tokens) {
       break;
     case 1:
       tokens.push_back(MadeControlSequence(input));
+      if (expecting_replies && tokens.back().bytes[2] == '?') {
+        // CSI ? ... is a reply while replies are expected; ending in 'c' it is the sentinel.
+        tokens.back().expect = Expect::kNothing;
+        tokens.back().reply = true;
+        if (tokens.back().bytes.back() == 'c') expecting_replies = false;
+      }
       break;
     case 2:
       if (utf8) {
@@ -195,8 +208,11 @@ void NextTokens(FuzzInput& input, bool utf8, std::vector<Token>& tokens) {
       EscBeforeKey(input, tokens);
       break;
     case 7:
-      tokens.push_back(CursorStyleReply(input));
-      break;
+      if (expecting_replies) {
+        tokens.push_back(TerminalReply(input, expecting_replies));
+        break;
+      }
+      [[fallthrough]];
     default: {
       uint8_t c = static_cast<uint8_t>(' ' + choice % 95);
       tokens.push_back(Token{std::string(1, static_cast<char>(c)), Expect::kExactly, CharacterKey(c)});
@@ -262,12 +278,14 @@ struct Typing {
   int64_t now = 0;
 };
 
-// Types a token: its bytes together, or one by one with steps shorter than the Esc time; then a
-// pause, at least the Esc time after a lone Esc.
+// Types a token: its bytes together, or one by one with steps shorter than the Esc time (a reply's, after
+// its first byte, up to four times the Esc time); then a pause, at least the Esc time after a lone Esc.
 void TypeToken(FuzzInput& input, const Token& token, Typing& typing) {
   uint8_t split = input.Byte();
+  const int64_t longest_step = token.reply ? 4 * KeyDecoder::kEscTimeoutMs : KeyDecoder::kEscTimeoutMs;
   for (size_t i = 0; i < token.bytes.size(); ++i) {
-    if (i > 0 && (split & 1) != 0) typing.Pause((split >> 1) % KeyDecoder::kEscTimeoutMs);
+    if (i > 1 && (split & 1) != 0) typing.Pause((split >> 1) % longest_step);
+    if (i == 1 && (split & 1) != 0) typing.Pause((split >> 1) % KeyDecoder::kEscTimeoutMs);
     typing.pending.push_back(token.bytes[i]);
   }
   int64_t pause = kPauses[input.Byte() % std::size(kPauses)];
@@ -276,12 +294,14 @@ void TypeToken(FuzzInput& input, const Token& token, Typing& typing) {
 }
 
 // A typing session of up to 64 tokens; the keys must be exactly those of the tokens, in order.
-void RunSession(FuzzInput& input, bool utf8) {
+void RunSession(FuzzInput& input, bool utf8, bool expect_replies) {
   Typing typing(utf8);
+  if (expect_replies) typing.decoder.ExpectReplies();
+  bool expecting_replies = expect_replies;
   std::vector<Token> tokens;
   while (!input.Empty() && tokens.size() < 64) {
     size_t first = tokens.size();
-    NextTokens(input, utf8, tokens);
+    NextTokens(input, utf8, expecting_replies, tokens);
     for (size_t t = first; t < tokens.size(); ++t) TypeToken(input, tokens[t], typing);
   }
   typing.Pause(KeyDecoder::kEscTimeoutMs);
@@ -290,15 +310,17 @@ void RunSession(FuzzInput& input, bool utf8) {
 
 }  // namespace
 
-// The first byte chooses a UTF-8 or an 8-bit terminal and a raw or a structured input.
+// The first byte chooses a UTF-8 or an 8-bit terminal, a raw or a structured input, and whether the
+// terminal was asked questions (replies expected until the sentinel).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
   uint8_t mode = input.Byte();
   bool utf8 = (mode & 1) != 0;
+  bool expect_replies = (mode & 4) != 0;
   if ((mode & 2) != 0) {
-    RunSession(input, utf8);
+    RunSession(input, utf8, expect_replies);
   } else {
-    RunRaw(input, utf8);
+    RunRaw(input, utf8, expect_replies);
   }
   return 0;
 }

@@ -6,17 +6,24 @@
 // such strings):
 //   CSI ? 1036 s, CSI ? 1036 h   save xterm's meta-sends-escape mode, turn it on: Alt with a key arrives as
 //                                ESC and the key (start)
-//   ESC P $ q SP q ESC \         ask for the cursor style in force (DECRQSS for DECSCUSR), with the start;
-//                                the reply ESC P 1 $ r N SP q ESC \ comes among the keys, whenever it comes
+//   ESC P $ q SP q ESC \         ask for the cursor style in force (DECRQSS for DECSCUSR), first in the
+//                                start-up write, before the alternate screen is entered (a terminal that keeps
+//                                a cursor per screen answers for the screen the user comes back to); the
+//                                reply ESC P 1 $ r N SP q ESC \ comes among the keys, whenever it comes
 //                                (not inside GNU screen, which shows such a string on the terminal outside)
+//   CSI c                        Primary Device Attributes, right after the question: every VT100-style
+//                                terminal answers CSI ? ... c, and answers in order, so that answer says that
+//                                all replies are in (the sentinel). Start-up never waits for it; the end waits
+//                                for it, reading and dropping replies, for at most a second, so that no reply
+//                                lands in the shell
 //   CSI ? 1036 r                 put the meta-sends-escape mode back as saved (end)
 //   CSI N SP q                   the cursor style the reply told, after the renderer's reset (end); a
-//                                terminal that has not answered keeps the reset
+//                                terminal that has not answered keeps the reset, the default style
 #include "platform/posix/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <strings.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -28,10 +35,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "errors/run_time_error.h"
 #include "platform/posix/write_all.h"
+#include "platform/vt/terminal_replies.h"
 
 namespace {
 
@@ -46,12 +55,12 @@ constexpr ErrorKey kInitializationFailed{kStartupGroup, 1};
 constexpr size_t kMaxSequenceBytes = 96;
 
 constexpr std::string_view kKeyboardStart = "\x1b[?1036s\x1b[?1036h";
-constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
+// The questions to the terminal: the cursor style, then the sentinel.
+constexpr std::string_view kQuestions = "\x1bP$q q\x1b\\\x1b[c";
 constexpr std::string_view kKeyboardRestore = "\x1b[?1036r";
-constexpr int kLargestCursorStyle = 99;
 
 // What the signal handlers need, all set before a session counts as open. Only plain data: the handlers
-// read it with nothing but write, tcsetattr, sigaction, sigprocmask and raise.
+// use it with nothing but write, poll, read, clock_gettime, tcsetattr, sigaction, sigprocmask and raise.
 struct SessionState {
   int display_fd = -1;
   int keyboard_fd = -1;
@@ -62,16 +71,21 @@ struct SessionState {
   char restore[kMaxSequenceBytes] = {};
   size_t restore_length = 0;
   bool asks_terminal = false;  // the display is the keyboard's terminal: the session's own sequences go there
+  bool asks_questions = false;  // the start asks the terminal questions, whose replies come among the keys
   std::string_view display_restore;  // the renderer's restore sequence (a constant)
+  ReplyScanner replies;        // the terminal's replies among the keyboard's bytes, until the sentinel
 };
 
 SessionState state;
 volatile sig_atomic_t session_open = 0;    // the terminal is in the program's modes and not yet given back
+volatile sig_atomic_t awaiting_replies = 0;  // questions were asked and their sentinel has not come
 volatile sig_atomic_t window_changed = 0;  // SIGWINCH or SIGCONT came since TakeWindowChange last looked
 bool exit_handler_registered = false;
 
 // A terminal that takes no byte for this long while the session starts, ends or comes back is given up.
 constexpr int kTerminalWaitMs = 1000;
+// How long the end waits for the sentinel of the replies.
+constexpr int kRepliesWaitMs = 1000;
 
 // Writes a kept sequence to the terminal; false when it cannot take it. Async-signal-safe.
 bool WriteSequence(int fd, const char* bytes, size_t length) {
@@ -102,15 +116,65 @@ void KeepSequence(std::string_view sequence, char* storage, size_t& length) {
   std::memcpy(storage, sequence.data(), length);
 }
 
+// Appends bytes to a kept sequence, as far as its storage reaches. Async-signal-safe.
+void AppendSequence(std::string_view bytes, char* storage, size_t& length) {
+  size_t count = std::min(bytes.size(), kMaxSequenceBytes - length);
+  std::memcpy(storage + length, bytes.data(), count);
+  length += count;
+}
+
 // Keeps the bytes that give the terminal back: the renderer's, then the session's own, with the cursor
-// style found at start when the terminal told it.
-void KeepRestoreSequence(std::optional<int> found_cursor_style) {
-  std::string restore(state.display_restore);
-  if (state.asks_terminal) {
-    restore += kKeyboardRestore;
-    if (found_cursor_style) restore += "\x1b[" + std::to_string(*found_cursor_style) + " q";
+// style the terminal told (-1: none). Async-signal-safe.
+void KeepRestoreSequence(int found_cursor_style) {
+  state.restore_length = 0;
+  AppendSequence(state.display_restore, state.restore, state.restore_length);
+  if (!state.asks_terminal) return;
+  AppendSequence(kKeyboardRestore, state.restore, state.restore_length);
+  if (found_cursor_style < 0) return;
+  char style[6] = {'\x1b', '['};
+  size_t length = 2;
+  if (found_cursor_style >= 10) style[length++] = static_cast<char>('0' + found_cursor_style / 10 % 10);
+  style[length++] = static_cast<char>('0' + found_cursor_style % 10);
+  style[length++] = ' ';
+  style[length++] = 'q';
+  AppendSequence(std::string_view(style, length), state.restore, state.restore_length);
+}
+
+// Reads the replies among bytes from the keyboard: the cursor style goes into the restore sequence, and
+// the sentinel ends the wait for replies (the bytes after it are keys). Async-signal-safe.
+void ScanReplies(const char* bytes, size_t length) {
+  for (size_t i = 0; i < length && awaiting_replies != 0; ++i) {
+    ReplyScanner::Found found = state.replies.Take(static_cast<uint8_t>(bytes[i]));
+    if (found == ReplyScanner::Found::kCursorStyle) KeepRestoreSequence(state.replies.cursor_style());
+    if (found == ReplyScanner::Found::kSentinel) awaiting_replies = 0;
   }
-  KeepSequence(restore, state.restore, state.restore_length);
+}
+
+// Milliseconds of the monotonic clock. Async-signal-safe.
+int64_t MonotonicMs() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Before the terminal is given back: reads and drops what the keyboard sends until the sentinel of the
+// replies has come, for at most kRepliesWaitMs, so that no reply lands in the shell. Async-signal-safe.
+void AwaitReplies() {
+  const int64_t deadline = MonotonicMs() + kRepliesWaitMs;
+  while (awaiting_replies != 0 && state.keyboard_fd >= 0) {
+    int64_t left = deadline - MonotonicMs();
+    if (left <= 0) break;
+    pollfd waiting{state.keyboard_fd, POLLIN, 0};
+    int ready = poll(&waiting, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char block[256];
+    ssize_t count = read(state.keyboard_fd, block, sizeof block);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) break;  // the terminal has hung up
+    ScanReplies(block, static_cast<size_t>(count));
+  }
+  awaiting_replies = 0;
 }
 
 // True when the two descriptors are the same terminal device.
@@ -120,12 +184,22 @@ bool SameTerminal(int a, int b) {
          first.st_rdev == second.st_rdev;
 }
 
+// Writes the start sequence: the questions, whose replies are then awaited, and the program's screen. The
+// same at start and after a stop (the user may have changed the cursor style meanwhile). Async-signal-safe.
+bool WriteStart() {
+  if (state.asks_questions) {
+    state.replies = ReplyScanner{};
+    awaiting_replies = 1;
+  }
+  return WriteSequence(state.display_fd, state.start, state.start_length);
+}
+
 // Puts the terminal into the program's modes again after a stop: raw keyboard, the program's screen,
 // and a full repaint. Async-signal-safe.
 void Reenter() {
   if (state.keyboard_fd >= 0 && !SetModes(state.keyboard_fd, state.raw_modes)) return;
   session_open = 1;
-  if (state.display_fd >= 0 && !WriteSequence(state.display_fd, state.start, state.start_length)) return;
+  if (state.display_fd >= 0 && !WriteStart()) return;
   window_changed = 1;
 }
 
@@ -279,21 +353,20 @@ ConsoleFound OpenConsole(TerminalFds fds) {
   state.asks_terminal = !session.render.linux_console && fds.display >= 0 && fds.keyboard >= 0 &&
                         SameTerminal(fds.display, fds.keyboard);
   // GNU screen (STY names its session) writes a device control string's text to the terminal outside it.
-  bool inside_screen = std::getenv("STY") != nullptr;
-  std::string start(DisplayStartSequence(session.render));
+  state.asks_questions = state.asks_terminal && std::getenv("STY") == nullptr;
+  // The questions go first, while the terminal still shows the user's own screen.
+  std::string start(state.asks_questions ? kQuestions : "");
+  start += DisplayStartSequence(session.render);
   if (state.asks_terminal) start += kKeyboardStart;
-  if (state.asks_terminal && !inside_screen) start += kCursorStyleQuery;
   KeepSequence(start, state.start, state.start_length);
   state.display_restore = DisplayRestoreSequence(session.render);
-  KeepRestoreSequence(std::nullopt);
+  KeepRestoreSequence(-1);
   InstallHandlers();
   if (!exit_handler_registered) exit_handler_registered = std::atexit(RestoreConsole) == 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   session_open = 1;
   if (fds.keyboard >= 0 && !SetModes(fds.keyboard, state.raw_modes)) RaiseError(kInitializationFailed);
-  if (fds.display >= 0 && !WriteSequence(fds.display, state.start, state.start_length)) {
-    RaiseError(kInitializationFailed);
-  }
+  if (fds.display >= 0 && !WriteStart()) RaiseError(kInitializationFailed);
   return session;
 }
 
@@ -303,6 +376,7 @@ void RestoreConsole() {
   sigprocmask(SIG_BLOCK, &all, &previous);
   if (session_open != 0) {
     session_open = 0;
+    AwaitReplies();
     // A display that can no longer be written is given up; the keyboard's modes are still put back.
     if (state.display_fd >= 0 && !WriteSequence(state.display_fd, state.restore, state.restore_length)) {
       state.display_fd = -1;
@@ -312,12 +386,14 @@ void RestoreConsole() {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void KeepFoundCursorStyle(int style) {
-  if (style < 0 || style > kLargestCursorStyle) return;
+bool AwaitingTerminalReplies() { return session_open != 0 && awaiting_replies != 0; }
+
+void ReadTerminalReplies(std::string_view bytes) {
+  if (awaiting_replies == 0) return;
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous);
-  if (session_open != 0 && state.asks_terminal) KeepRestoreSequence(style);
+  if (session_open != 0) ScanReplies(bytes.data(), bytes.size());
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "platform/console_session.h"
 #include "platform/screen_image.h"
@@ -37,9 +38,10 @@ DisplayGeometry GeometryFor(int rows, int columns, const char* term);
 // The size of the terminal on fd, or nothing when it cannot be told (not a terminal, or a size of zero).
 std::optional<TerminalSize> QueryTerminalSize(int fd);
 
-// Opens the session: saves the keyboard's terminal modes and puts it in raw mode, enters the display's
-// alternate screen (not on the Linux console), asks a display that is also the keyboard for its cursor
-// style and turns on its meta-sends-escape mode (not on the Linux console), installs the signal handlers
+// Opens the session: saves the keyboard's terminal modes and puts it in raw mode, asks a display that is
+// also the keyboard for its cursor style and then for its device attributes (the sentinel of the replies),
+// enters the display's alternate screen (not on the Linux console), turns on the meta-sends-escape mode
+// (not on the Linux console), installs the signal handlers
 // and registers RestoreConsole with atexit. Without a display the geometry is 80 by 25, mode 9 capable;
 // without any terminal nothing is touched.
 // The caller has called setlocale(LC_CTYPE, "") (the render options read the locale's codeset).
@@ -47,17 +49,21 @@ std::optional<TerminalSize> QueryTerminalSize(int fd);
 // display cannot be written.
 ConsoleFound OpenConsole(TerminalFds fds);
 
-// Gives the terminal back as found: default colours, the cursor shape (the style the terminal reported, else
+// Gives the terminal back as found, after waiting at most a second for the sentinel of the replies when it
+// has not come (reading and dropping what the keyboard sends): default colours, the cursor shape (the style the terminal reported, else
 // the default) and visibility, the meta-sends-escape mode, the main screen (on the Linux console a cleared
 // screen with the cursor at the top left), the keyboard's saved modes.
 // Idempotent and async-signal-safe; does nothing when no session is open. A terminal that can no longer be
 // written is given back as far as it can be.
 void RestoreConsole();
 
-// Takes the cursor style (DECSCUSR parameter 0..99) that the terminal reported in reply to the session's
-// query: the end of the session gives it back instead of the default style. Nothing once the session has
-// ended, or when the terminal was not asked.
-void KeepFoundCursorStyle(int style);
+// True while the session waits for the terminal's replies to its questions: the sentinel has not come.
+bool AwaitingTerminalReplies();
+
+// Reads the replies among bytes that came from the keyboard, in the order they came: the cursor style the
+// terminal reports is given back at the end instead of the default style, and the sentinel ends the wait.
+// Does nothing once the sentinel has come, the session has ended, or when the terminal was not asked.
+void ReadTerminalReplies(std::string_view bytes);
 
 // True once after each change of the terminal's size (SIGWINCH) and after the program was continued from a
 // stop (SIGCONT): the display must be drawn again in full at the size QueryTerminalSize tells.

@@ -1,6 +1,6 @@
 // The keyboard on a terminal: blocks of bytes read as they come, decoded into keys with the times of a
 // monotonic clock, the end of input after a hang-up, size changes reported while a key is awaited, and the
-// terminal's cursor style reply handed to the session.
+// bytes read shown to the session while it awaits the terminal's replies.
 #include "platform/posix/terminal_keys.h"
 
 #include <poll.h>
@@ -56,15 +56,12 @@ Key TerminalKeys::ReadKey() {
   }
 }
 
-// The next key the decoder has; a cursor style reply met on the way goes to the session.
-std::optional<Key> TerminalKeys::DecodeNext() {
-  std::optional<Key> key = decoder_.Next(NowMs());
-  if (std::optional<int> style = decoder_.TakeCursorStyle()) KeepFoundCursorStyle(*style);
-  return key;
-}
+// The next key the decoder has.
+std::optional<Key> TerminalKeys::DecodeNext() { return decoder_.Next(NowMs()); }
 
+// While replies are expected the terminal's queue is read, not flushed: a reply in it must still be seen.
 void TerminalKeys::DiscardTypeAhead() {
-  if (tcflush(fd_, TCIFLUSH) != 0) {
+  if (decoder_.ExpectingReplies() || AwaitingTerminalReplies() || tcflush(fd_, TCIFLUSH) != 0) {
     while (!ended_ && ReadBlock(0, false) == Fill::kBytes) {
     }
   }
@@ -82,7 +79,13 @@ TerminalKeys::Fill TerminalKeys::ReadBlock(int timeout_ms, bool report_resize) {
     char block[kBlockBytes];
     ssize_t count = read(fd_, block, sizeof block);
     if (count > 0) {
-      decoder_.Feed(std::string_view(block, static_cast<size_t>(count)), NowMs());
+      std::string_view bytes(block, static_cast<size_t>(count));
+      // While the session awaits the terminal's replies to its questions, they come among these bytes.
+      if (AwaitingTerminalReplies()) {
+        decoder_.ExpectReplies();
+        ReadTerminalReplies(bytes);
+      }
+      decoder_.Feed(bytes, NowMs());
       return Fill::kBytes;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return Fill::kNothing;

@@ -1,6 +1,6 @@
 // The keyboard on a terminal: bytes read in blocks from the raw-mode terminal, decoded into PC keys, with
 // the lone-Esc wait, the end of input after a hang-up, the display's size changes while it waits, and the
-// terminal's cursor style reply handed to the session.
+// terminal's replies to the session's questions, which are never keys.
 #pragma once
 
 #include <poll.h>

@@ -1,10 +1,10 @@
 // Decoding of terminal keyboard bytes into PC keys: the tables of the terminals' key sequences, the
-// terminal's replies that come among them, and the decoder that walks the bytes held, one key at a time.
+// terminal's replies that come among them while they are expected, and the decoder that walks the bytes
+// held, one key at a time.
 #include "platform/vt/key_decoder.h"
 
 #include <algorithm>
 #include <iterator>
-#include <utility>
 
 #include "platform/vt/cp437.h"
 
@@ -195,23 +195,6 @@ Key ControlSequenceKey(std::string_view parameter_bytes, uint8_t final_byte) {
 // A byte that breaks off an escape sequence: a control byte, DEL, or a byte above 127.
 bool BreaksSequence(uint8_t c) { return c < 0x20 || c >= 0x7F; }
 
-// The cursor style that the payload of a device control string reports: "1$r", the DECSCUSR parameter
-// (one or two digits) and " q", as the terminal answers ESC P $ q SP q ESC \; nothing for any other.
-std::optional<int> CursorStyleOf(std::string_view payload) {
-  constexpr std::string_view kValid = "1$r";
-  constexpr std::string_view kFinal = " q";
-  if (payload.size() < kValid.size() + kFinal.size()) return std::nullopt;
-  if (!payload.starts_with(kValid) || !payload.ends_with(kFinal)) return std::nullopt;
-  std::string_view digits = payload.substr(kValid.size(), payload.size() - kValid.size() - kFinal.size());
-  if (digits.empty() || digits.size() > 2) return std::nullopt;
-  int style = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    style = style * 10 + (c - '0');
-  }
-  return style;
-}
-
 // The key of a single byte that starts no sequence.
 Key SingleByteKey(uint8_t b) {
   if (b == 0) return Named(KeyName::kCtrl2);
@@ -223,7 +206,7 @@ Key SingleByteKey(uint8_t b) {
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;
-  if ((!held_.empty() || skipping_ != Skipping::kNone) && now_ms - last_input_ms_ >= kEscTimeoutMs) DrainAll();
+  if ((!held_.empty() || skipping_) && now_ms - last_input_ms_ >= kEscTimeoutMs) DrainAll();
   held_.append(bytes);
   last_input_ms_ = now_ms;
 }
@@ -234,72 +217,96 @@ std::optional<Key> KeyDecoder::Next(int64_t now_ms) {
     ready_.pop_front();
     return key;
   }
-  bool timed_out = (!held_.empty() || skipping_ != Skipping::kNone) && now_ms - last_input_ms_ >= kEscTimeoutMs;
+  bool timed_out = (!held_.empty() || skipping_) && now_ms - last_input_ms_ >= kEscTimeoutMs;
   return DecodeHeld(timed_out);
 }
 
-void KeyDecoder::Flush() { DrainAll(); }
-
-void KeyDecoder::Reset() {
-  held_.clear();
-  ready_.clear();
-  skipping_ = Skipping::kNone;
+void KeyDecoder::Flush() {
+  DrainAll();
+  held_.clear();  // the beginning of a reply that can no longer come
 }
 
-std::optional<int> KeyDecoder::TakeCursorStyle() { return std::exchange(cursor_style_, std::nullopt); }
+void KeyDecoder::Reset() {
+  DrainAll();
+  ready_.clear();
+  if (!HoldsReplyStart()) held_.clear();
+}
 
 // Decodes every byte held, ending an unfinished key at the end, into the keys ready to be taken.
 void KeyDecoder::DrainAll() {
   while (std::optional<Key> key = DecodeHeld(true)) ready_.push_back(*key);
-  skipping_ = Skipping::kNone;
+  skipping_ = false;
+}
+
+// True when the bytes held are the beginning of a reply that waits for its next byte however long it takes:
+// ESC P or ESC [ while replies are expected.
+bool KeyDecoder::HoldsReplyStart() const {
+  return expecting_replies_ && held_.size() == 2 && static_cast<uint8_t>(held_[0]) == kEscByte &&
+         (held_[1] == 'P' || held_[1] == '[');
 }
 
 // Takes the next key out of the bytes held; time_out ends an unfinished key instead of waiting for more.
 std::optional<Key> KeyDecoder::DecodeHeld(bool time_out) {
   while (true) {
-    if (skipping_ != Skipping::kNone && !SkipDropped()) {
-      if (time_out) skipping_ = Skipping::kNone;
+    if (reply_.InReply() && !SwallowReply()) return std::nullopt;
+    if (skipping_ && !SkipDropped()) {
+      if (time_out) skipping_ = false;
       return std::nullopt;
     }
     if (held_.empty()) return std::nullopt;
     Step step = DecodeOne(held_);
     if (step.outcome == Outcome::kUnfinished) {
-      if (!time_out) return std::nullopt;
+      if (!time_out || HoldsReplyStart()) return std::nullopt;
       step = EndUnfinished(held_);
     }
     held_.erase(0, step.length);
-    if (step.outcome == Outcome::kStringTooLong) {
-      skipping_ = Skipping::kString;  // a reply is no key: nothing of it comes out
-      continue;
-    }
+    if (step.outcome == Outcome::kReplyString) reply_.Begin(ReplyReader::Kind::kString);
+    if (step.outcome == Outcome::kReplySequence) reply_.Begin(ReplyReader::Kind::kSequence);
     if (step.outcome == Outcome::kTooLong) {
-      skipping_ = Skipping::kSequence;
+      skipping_ = true;
       return kOtherKey;
     }
-    if (step.outcome == Outcome::kCursorStyle) cursor_style_ = step.cursor_style;
     if (step.outcome == Outcome::kKey) return step.key;
   }
 }
 
-// Drops the rest of a sequence that grew too long, up to and with its final byte, or the rest of a string
-// that grew too long, up to its end; true when it has ended (a final byte, or a byte that breaks it off
-// and is kept: the ESC of a string's terminator ESC \ is such a byte).
+// Swallows the bytes held that belong to the reply in progress; false when all of them do (the reply goes
+// on in bytes still to come). The sentinel ends the time of replies. A reply broken off by an ESC leaves
+// that ESC and the bytes after it to be decoded anew.
+bool KeyDecoder::SwallowReply() {
+  for (size_t i = 0; i < held_.size(); ++i) {
+    ReplyReader::Read read = reply_.Take(static_cast<uint8_t>(held_[i]));
+    if (read == ReplyReader::Read::kInside) continue;
+    if (read == ReplyReader::Read::kBrokenOff) {
+      held_.replace(0, i, 1, static_cast<char>(kEscByte));
+    } else {
+      held_.erase(0, i + 1);
+    }
+    if (read == ReplyReader::Read::kSentinel) expecting_replies_ = false;
+    return true;
+  }
+  held_.clear();
+  return false;
+}
+
+// Drops the rest of a sequence that grew too long, up to and with its final byte; true when it has ended
+// (a final byte, or a byte that breaks it off and is kept).
 bool KeyDecoder::SkipDropped() {
   size_t i = 0;
   while (i < held_.size()) {
     uint8_t c = static_cast<uint8_t>(held_[i]);
     if (BreaksSequence(c)) {
-      skipping_ = Skipping::kNone;
+      skipping_ = false;
       break;
     }
     ++i;
-    if (skipping_ == Skipping::kSequence && (c >= 0x40 || c == '$')) {
-      skipping_ = Skipping::kNone;
+    if (c >= 0x40 || c == '$') {
+      skipping_ = false;
       break;
     }
   }
   held_.erase(0, i);
-  return skipping_ == Skipping::kNone;
+  return !skipping_;
 }
 
 // The first key of bytes.
@@ -310,14 +317,14 @@ KeyDecoder::Step KeyDecoder::DecodeOne(std::string_view bytes) const {
   return Step{Outcome::kKey, SingleByteKey(b), 1};
 }
 
-// A key that starts with ESC: a control sequence, an SS3 sequence, a device control string (the terminal's
-// reply), Alt with a key, or Esc itself.
+// A key that starts with ESC: a control sequence, an SS3 sequence, Alt with a key, Esc itself, or, while
+// replies are expected, the beginning of a reply.
 KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
   if (bytes.size() < 2) return Step{Outcome::kUnfinished};
   uint8_t c = static_cast<uint8_t>(bytes[1]);
   if (c == '[') return DecodeControlSequence(bytes, 2);
   if (c == 'O') return DecodeSs3(bytes, 2);
-  if (c == 'P') return DecodeControlString(bytes, 2);
+  if (c == 'P') return DecodeAltP(bytes);
   if (c == kEscByte) {
     // ESC ESC [ ... and ESC ESC O ...: Alt with a cursor or function key (rxvt); otherwise Esc, and the
     // second ESC starts a key of its own.
@@ -348,6 +355,8 @@ KeyDecoder::Step KeyDecoder::DecodeControlSequence(std::string_view bytes, size_
     const FinalKey* entry = FindFinal(kLinuxConsoleFinals, c);
     return Step{Outcome::kKey, entry != nullptr ? entry->key : kOtherKey, start + 2};
   }
+  // CSI ? ... is no key: while replies are expected it is one (the sentinel among them).
+  if (expecting_replies_ && start == 2 && bytes[start] == '?') return Step{Outcome::kReplySequence, kOtherKey, 3};
   for (size_t i = start; i < bytes.size(); ++i) {
     if (i >= kMaxSequenceLength) return Step{Outcome::kTooLong, kOtherKey, i};
     uint8_t c = static_cast<uint8_t>(bytes[i]);
@@ -382,31 +391,13 @@ KeyDecoder::Step KeyDecoder::DecodeSs3(std::string_view bytes, size_t start) con
   return Step{Outcome::kUnfinished};
 }
 
-// A device control string ESC P ... ESC \ whose payload begins at start: a reply of the terminal, never a
-// key; the reply to the cursor style query tells the style. Broken off by a control byte, or by an ESC
-// that a backslash does not follow, it is dropped and that byte is kept. A reply's payload begins with a
-// parameter byte (a digit); ESC P followed by anything else, or by nothing within the Esc time (see
-// EndUnfinished), is Alt with P, and what follows is a key of its own.
-KeyDecoder::Step KeyDecoder::DecodeControlString(std::string_view bytes, size_t start) const {
-  for (size_t i = start; i < bytes.size(); ++i) {
-    if (i >= kMaxSequenceLength) return Step{Outcome::kStringTooLong, kOtherKey, i};
-    uint8_t c = static_cast<uint8_t>(bytes[i]);
-    if (i == start && (c < 0x30 || c > 0x3F)) return Step{Outcome::kKey, Key{KeyName::kAltLetter, 'P'}, start};
-    if (c == kEscByte) {
-      if (i + 1 == bytes.size()) {
-        // The terminator may be on its way; a string that has grown too long keeps only its ESC.
-        if (bytes.size() >= kMaxSequenceLength) return Step{Outcome::kStringTooLong, kOtherKey, i};
-        return Step{Outcome::kUnfinished};
-      }
-      if (bytes[i + 1] != '\\') return Step{Outcome::kDropped, kOtherKey, i};
-      std::optional<int> style = CursorStyleOf(bytes.substr(start, i - start));
-      if (!style) return Step{Outcome::kDropped, kOtherKey, i + 2};
-      return Step{Outcome::kCursorStyle, kOtherKey, i + 2, *style};
-    }
-    if (BreaksSequence(c)) return Step{Outcome::kDropped, kOtherKey, i};
-  }
-  if (bytes.size() >= kMaxSequenceLength) return Step{Outcome::kStringTooLong, kOtherKey, bytes.size()};
-  return Step{Outcome::kUnfinished};
+// ESC P: Alt with P; while replies are expected and a parameter byte follows (a reply's string begins with
+// one), the beginning of a reply.
+KeyDecoder::Step KeyDecoder::DecodeAltP(std::string_view bytes) const {
+  const Step alt_p{Outcome::kKey, Key{KeyName::kAltLetter, 'P'}, 2};
+  if (!expecting_replies_) return alt_p;
+  if (bytes.size() < 3) return Step{Outcome::kUnfinished};
+  return IsParameterByte(static_cast<uint8_t>(bytes[2])) ? Step{Outcome::kReplyString, kOtherKey, 2} : alt_p;
 }
 
 // A UTF-8 character: its code page 437 code, dropped when it has none or is malformed. A character
@@ -441,14 +432,13 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(std::string_view bytes) const {
   return Step{Outcome::kKey, CharacterKey(*code), continuation + 1};
 }
 
-// The key of bytes whose time ran out before their key was complete: ESC alone is Esc, ESC O and ESC P are
-// Alt with O and P, ESC ESC is Esc (the second ESC is decoded again), anything else is dropped as no key.
+// The key of bytes whose time ran out before their key was complete: ESC alone is Esc, ESC O is Alt with O,
+// ESC ESC is Esc (the second ESC is decoded again), anything else is dropped as no key. (While replies are
+// expected, ESC P and ESC [ wait for their next byte instead: see HoldsReplyStart.)
 KeyDecoder::Step KeyDecoder::EndUnfinished(std::string_view bytes) const {
   if (static_cast<uint8_t>(bytes[0]) == kEscByte) {
     if (bytes.size() == 1) return Step{Outcome::kKey, kEscKey, 1};
-    if (bytes.size() == 2 && (bytes[1] == 'O' || bytes[1] == 'P')) {
-      return Step{Outcome::kKey, Key{KeyName::kAltLetter, static_cast<uint8_t>(bytes[1])}, 2};
-    }
+    if (bytes.size() == 2 && bytes[1] == 'O') return Step{Outcome::kKey, Key{KeyName::kAltLetter, 'O'}, 2};
     if (bytes.size() == 2 && static_cast<uint8_t>(bytes[1]) == kEscByte) return Step{Outcome::kKey, kEscKey, 1};
   }
   return Step{Outcome::kKey, kOtherKey, bytes.size()};

@@ -1,6 +1,6 @@
 // Decoding of a terminal keyboard's bytes into PC keys: the escape sequences of xterm, VT220, the Linux
-// console, rxvt and tmux/screen, Alt with a character, the lone Esc, UTF-8 typed characters, and the
-// terminal's replies that come among the keys (device control strings, never typed).
+// console, rxvt and tmux/screen, Alt with a character, the lone Esc, UTF-8 typed characters, and, while the
+// terminal's replies to the program's questions are on their way, those replies (never typed).
 // Pure: bytes and times (milliseconds of a monotonic clock) come in, keys go out; no input or output.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/console_io.h"
+#include "platform/vt/terminal_replies.h"
 
 class KeyDecoder {
  public:
@@ -28,45 +29,50 @@ class KeyDecoder {
   void Feed(std::string_view bytes, int64_t now_ms);
   // The next key complete at now_ms, or nothing (no bytes, or an unfinished key that may still go on).
   std::optional<Key> Next(int64_t now_ms);
-  // True when the bytes of an unfinished key are held; that key comes at the latest at Deadline().
-  bool HasUnfinished() const { return !held_.empty(); }
+  // The terminal has been asked questions: until the sentinel (CSI ? ... c) has come, a device control
+  // string and a CSI ? ... c are replies, swallowed whole however they are split and however late their
+  // parts come. Once the sentinel is in, ESC P is Alt with P again.
+  void ExpectReplies() { expecting_replies_ = true; }
+  bool ExpectingReplies() const { return expecting_replies_; }
+  // True when the bytes of an unfinished key are held; that key comes at the latest at Deadline(). The
+  // beginning of a reply (ESC P, ESC [ while replies are expected) has no deadline and is not such a key.
+  bool HasUnfinished() const { return !held_.empty() && !HoldsReplyStart(); }
   int64_t Deadline() const { return last_input_ms_ + kEscTimeoutMs; }
   // Ends an unfinished key at once, as if its time had run out (the input has ended).
   void Flush();
-  // Drops every byte held and every key decoded but not yet taken.
+  // Drops every byte held and every key decoded but not yet taken; the replies among those bytes still
+  // count, and a reply in progress is still swallowed to its end.
   void Reset();
   // Bytes held: at most kMaxSequenceLength once Next has given nothing.
   size_t HeldBytes() const { return held_.size(); }
-  // The cursor style (the DECSCUSR parameter) of the terminal's reply ESC P 1 $ r N SP q ESC \ that Next
-  // met since the last call, once; nothing when no such reply came.
-  std::optional<int> TakeCursorStyle();
 
  private:
-  enum class Outcome : uint8_t { kKey, kDropped, kUnfinished, kTooLong, kStringTooLong, kCursorStyle };
-  // What is being dropped: nothing, the rest of an overlong sequence, the rest of an overlong string.
-  enum class Skipping : uint8_t { kNone, kSequence, kString };
+  // kReplyString, kReplySequence: the introducer of a reply (length bytes), whose body follows.
+  enum class Outcome : uint8_t { kKey, kDropped, kUnfinished, kTooLong, kReplyString, kReplySequence };
   struct Step {
     Outcome outcome = Outcome::kDropped;
     Key key{};
     size_t length = 0;
-    int cursor_style = 0;  // kCursorStyle: the style the reply tells
   };
 
   Step DecodeOne(std::string_view bytes) const;
   Step DecodeEscape(std::string_view bytes) const;
   Step DecodeControlSequence(std::string_view bytes, size_t start) const;
   Step DecodeSs3(std::string_view bytes, size_t start) const;
-  Step DecodeControlString(std::string_view bytes, size_t start) const;
+  Step DecodeAltP(std::string_view bytes) const;
   Step DecodeUtf8(std::string_view bytes) const;
   Step EndUnfinished(std::string_view bytes) const;
   std::optional<Key> DecodeHeld(bool time_out);
   void DrainAll();
   bool SkipDropped();
+  bool SwallowReply();
+  bool HoldsReplyStart() const;
 
   bool utf8_;
   std::string held_;          // bytes not yet decoded (an unfinished key at the end once Next gave nothing)
   std::deque<Key> ready_;     // keys decoded when an unfinished key's time ran out
-  Skipping skipping_ = Skipping::kNone;  // dropping the rest of a sequence or string that grew too long
-  std::optional<int> cursor_style_;     // the style of a cursor style reply not yet taken
+  bool skipping_ = false;      // dropping the rest of a sequence that grew too long
+  bool expecting_replies_ = false;
+  ReplyReader reply_;         // the reply being swallowed
   int64_t last_input_ms_ = 0;
 };

@@ -181,6 +181,7 @@ ProgramProcess::ProgramProcess(const LaunchOptions& options)
     int master = HighDescriptor(pair.TakeMaster());
     child_terminal = HighDescriptor(pair.TakeSlave());
     tcgetattr(child_terminal, &terminal_modes_at_start_);
+    if (options.hold_terminal) held_terminal_fd_ = fcntl(child_terminal, F_DUPFD_CLOEXEC, 3);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     input_fd_ = output_fd_ = master;
     if (options.output == OutputKind::kFile) child_out = OutputSource(options, -1);
@@ -214,6 +215,7 @@ ProgramProcess::~ProgramProcess() {
   Kill();
   if (input_fd_ >= 0 && input_fd_ != output_fd_) close(input_fd_);
   if (output_fd_ >= 0) close(output_fd_);
+  if (held_terminal_fd_ >= 0) close(held_terminal_fd_);
 }
 
 void ProgramProcess::Kill() {
@@ -314,6 +316,22 @@ bool ProgramProcess::ResizeTerminal(int rows, int columns) {
   if (!terminal_ || output_fd_ < 0) return false;
   winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
   return ioctl(output_fd_, TIOCSWINSZ, &size) == 0;
+}
+
+std::string ProgramProcess::TerminalInputLeft() {
+  std::string left;
+  if (held_terminal_fd_ < 0) return left;
+  // Non-canonical, so that bytes without a line end can be read too; nothing is waited for.
+  termios modes{};
+  if (tcgetattr(held_terminal_fd_, &modes) != 0) return left;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  if (tcsetattr(held_terminal_fd_, TCSANOW, &modes) != 0) return left;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(held_terminal_fd_, buffer, sizeof buffer)) > 0) left.append(buffer, static_cast<size_t>(got));
+  return left;
 }
 
 termios ProgramProcess::TerminalModes() const {

@@ -67,6 +67,10 @@ struct LaunchOptions {
   // Standard input, output and error on a fresh pseudo-terminal (its controlling terminal); the test holds
   // the master side: Send types, output() collects the terminal bytes, CloseTerminal hangs it up.
   std::optional<TerminalOptions> terminal;
+  // The test holds the terminal's slave side open as well, as the shell that started the program does: what
+  // is left in the terminal's input after the program has ended stays there (TerminalInputLeft). The
+  // output then does not end with the program.
+  bool hold_terminal = false;
   bool hangup_ignored = false;  // started with SIGHUP ignored, as nohup starts a program
 };
 
@@ -106,6 +110,8 @@ class ProgramProcess {
 
   // The terminal's size changes, as when a user resizes the window (the program gets SIGWINCH).
   bool ResizeTerminal(int rows, int columns);
+  // Takes what is left in the terminal's input, unread by the program (hold_terminal), for a shell to read.
+  std::string TerminalInputLeft();
   // The terminal's modes as the program found them, and as they are now.
   const termios& terminal_modes_at_start() const { return terminal_modes_at_start_; }
   termios TerminalModes() const;
@@ -122,6 +128,7 @@ class ProgramProcess {
   pid_t pid_ = -1;
   int input_fd_ = -1;   // the pipe's writing end, or the terminal's master
   int output_fd_ = -1;  // the pipe's reading end, or the terminal's master
+  int held_terminal_fd_ = -1;  // the terminal's slave side, held by the test (hold_terminal)
   bool terminal_ = false;
   bool frozen_clock_ = false;
   bool output_ended_ = false;

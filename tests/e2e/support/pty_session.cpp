@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 
@@ -59,10 +60,10 @@ struct VTermCallbacks {
     ++static_cast<PtySession*>(user)->bell_count_;
     return 1;
   }
-  // Sends the terminal's answers to queries (cursor position, device attributes) back to the program.
+  // Takes the terminal's answers to queries (cursor position, device attributes) for the program.
   static void Reply(const char* bytes, size_t length, void* user) {
     auto* session = static_cast<PtySession*>(user);
-    if (session->program_ && !session->program_->output_ended()) session->program_->Send({bytes, length});
+    if (session->options_.answers) session->answers_given_.append(bytes, length);
   }
 };
 
@@ -111,6 +112,7 @@ void PtySession::Start() {
     launch.environment.emplace_back(entry.substr(0, equals), entry.substr(std::min(equals + 1, entry.size())));
   }
   launch.terminal = TerminalOptions{options_.rows, options_.columns, options_.term, options_.colorterm};
+  launch.hold_terminal = options_.hold_terminal;
   if (options_.stdout_to_file) {
     launch.output = OutputKind::kFile;
     launch.output_file = work_dir_ + "/stdout.txt";
@@ -135,6 +137,8 @@ void PtySession::ShowAsShell(std::string_view bytes) { vterm_input_write(vterm_,
 
 bool PtySession::Pump(std::chrono::milliseconds wait) {
   const size_t before = program_->output().size();
+  SendDueAnswers();
+  wait = UntilNextAnswer(wait);
   if (!program_->output_ended()) {
     program_->Collect(wait);
     size_t size;
@@ -150,9 +154,46 @@ bool PtySession::Pump(std::chrono::milliseconds wait) {
     std::string chunk = program_->output().substr(replayed_);
     replayed_ += chunk.size();
     vterm_input_write(vterm_, chunk.data(), chunk.size());
+    ScheduleAnswers();
+    SendDueAnswers();
   }
   program_->Reap(false);
   return program_->output().size() > before;
+}
+
+void PtySession::ScheduleAnswers() {
+  if (answers_given_.empty()) return;
+  auto due = std::chrono::steady_clock::now() + options_.answer_delay;
+  if (!answers_due_.empty()) due = std::max(due, answers_due_.back().due + options_.answer_piece_gap);
+  size_t piece = options_.answer_piece_bytes == 0 ? answers_given_.size() : options_.answer_piece_bytes;
+  for (size_t at = 0; at < answers_given_.size(); at += piece) {
+    answers_due_.push_back(Answer{due, answers_given_.substr(at, piece)});
+    due += options_.answer_piece_gap;
+  }
+  answers_given_.clear();
+}
+
+void PtySession::SendDueAnswers() {
+  while (!answers_due_.empty() && answers_due_.front().due <= std::chrono::steady_clock::now()) {
+    if (!program_->output_ended()) program_->Send(answers_due_.front().bytes);
+    answers_due_.erase(answers_due_.begin());
+  }
+}
+
+// The wait, cut short where an answer falls due.
+std::chrono::milliseconds PtySession::UntilNextAnswer(std::chrono::milliseconds wait) const {
+  if (answers_due_.empty()) return wait;
+  auto until = std::chrono::ceil<std::chrono::milliseconds>(answers_due_.front().due - std::chrono::steady_clock::now());
+  return std::clamp(until, std::chrono::milliseconds(0), wait);
+}
+
+std::string PtySession::InputLeftForTheShell() {
+  while (!answers_due_.empty()) {
+    std::this_thread::sleep_until(answers_due_.front().due);
+    SendDueAnswers();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the bytes on their way through the pty
+  return program_->TerminalInputLeft();
 }
 
 bool PtySession::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -80,6 +80,14 @@ struct PtyOptions {
   std::vector<std::string> extra_environment;
   // Bytes shown on the terminal before the program starts, as a shell would have left them.
   std::string preamble;
+  // How the terminal answers the program's questions (libvterm answers at once, in one piece): not at all;
+  // this long after the question was shown; cut into pieces of this many bytes, this far apart.
+  bool answers = true;
+  std::chrono::milliseconds answer_delay{0};
+  size_t answer_piece_bytes = 0;
+  std::chrono::milliseconds answer_piece_gap{0};
+  // The test holds the terminal as the shell does, so that what is left in its input can be read.
+  bool hold_terminal = false;
   // Runs with the fresh working directory before the program starts.
   std::function<void(const std::string& work_dir)> prepare;
 };
@@ -113,6 +121,9 @@ class PtySession {
               std::chrono::milliseconds timeout = kDefaultTimeout);
   // Waits until the program has ended and its output is replayed.
   bool WaitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
+  // After the end (hold_terminal): sends the answers still on their way, as a terminal would, then takes
+  // what is left in the terminal's input for the shell that reads next.
+  std::string InputLeftForTheShell();
 
   bool Exited() const { return program_->exited(); }
   // The exit code after a normal exit, or -1 (running, or ended by a signal).
@@ -133,6 +144,8 @@ class PtySession {
   int CursorShape() const { return cursor_shape_; }
   bool AltScreen() const { return alt_screen_; }
   int BellCount() const { return bell_count_; }
+  // The program's peak resident memory in kilobytes, once it has ended.
+  long PeakRssKb() const { return program_->peak_rss_kb(); }
   int Rows() const { return options_.rows; }
   int Columns() const { return options_.columns; }
   // Every byte the program wrote to the terminal.
@@ -152,6 +165,10 @@ class PtySession {
   void Start();
   // Reads what the program wrote within the wait time into the terminal; false when nothing came.
   bool Pump(std::chrono::milliseconds wait);
+  // Schedules the terminal's answers that libvterm gave, as the options say; sends those that are due.
+  void ScheduleAnswers();
+  void SendDueAnswers();
+  std::chrono::milliseconds UntilNextAnswer(std::chrono::milliseconds wait) const;
 
   friend struct VTermCallbacks;
 
@@ -165,6 +182,12 @@ class PtySession {
   int cursor_shape_ = 1;
   bool alt_screen_ = false;
   int bell_count_ = 0;
+  struct Answer {
+    std::chrono::steady_clock::time_point due;
+    std::string bytes;
+  };
+  std::string answers_given_;        // libvterm's answers to the output just replayed
+  std::vector<Answer> answers_due_;  // answers on their way to the program, in order
 };
 
 // The text of a termios for failure messages.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "common/pseudo_terminal.h"
 #include "platform/posix/terminal_keys.h"
@@ -41,6 +42,9 @@ class Pty {
   void Type(std::string_view bytes) const {
     ASSERT_EQ(write(master(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
+
+  // Answers the session's questions as a terminal that tells no cursor style: the sentinel alone.
+  void Answer() const { Type("\x1b[?62;22c"); }
 
   // What the program wrote to its terminal, up to and without a marker the test writes after it.
   std::string OutputSoFar() const {
@@ -116,12 +120,15 @@ class TermSetting {
 };
 
 constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
-// Alternate screen, cursor hidden; meta-sends-escape saved and set; the cursor style asked for.
-constexpr std::string_view kXtermStart = "\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h\x1bP$q q\x1b\\";
+// The cursor style asked for, then the device attributes (the sentinel); alternate screen, cursor hidden;
+// meta-sends-escape saved and set.
+constexpr std::string_view kXtermStart = "\x1bP$q q\x1b\\\x1b[c\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h";
 // Colours, default cursor style, cursor shown, main screen; meta-sends-escape as saved.
 constexpr std::string_view kXtermRestore = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l\x1b[?1036r";
 // The terminal's reply to the cursor style query: steady underline.
 constexpr std::string_view kUnderlineReply = "\x1bP1$r4 q\x1b\\";
+// The terminal's reply to the device attributes query, which comes after every other reply.
+constexpr std::string_view kSentinel = "\x1b[?62;22c";
 
 TEST(TerminalSession, OpenSetsRawModesAndRestoreGivesBackTheExactModes) {
   TermSetting term("xterm");
@@ -136,13 +143,14 @@ TEST(TerminalSession, OpenSetsRawModesAndRestoreGivesBackTheExactModes) {
   EXPECT_EQ(raw.c_cc[VTIME], 0);
   std::string start = pty.OutputSoFar();
   EXPECT_EQ(start, kXtermStart);
-  EXPECT_EQ(start.rfind(DisplayStartSequence(session.render), 0), 0u);
+  EXPECT_NE(start.find(DisplayStartSequence(session.render)), std::string::npos);
 
+  pty.Answer();
   RestoreConsole();
   ExpectSameModes(ModesOf(pty.slave()), found);
   std::string restore = pty.OutputSoFar();
   EXPECT_EQ(restore.rfind(DisplayRestoreSequence(session.render), 0), 0u);
-  EXPECT_EQ(restore, kXtermRestore);  // no reply came: the default cursor style
+  EXPECT_EQ(restore, kXtermRestore);  // the sentinel but no style came: the default cursor style
 }
 
 TEST(TerminalSession, TheCursorStyleTheTerminalReportedIsGivenBack) {
@@ -152,21 +160,59 @@ TEST(TerminalSession, TheCursorStyleTheTerminalReportedIsGivenBack) {
   OpenConsole(pty.Fds());
   EXPECT_EQ(pty.OutputSoFar(), kXtermStart);
   {
-    // The reply comes among the keys, split across reads, and is never a key itself.
+    // The reply comes among the keys, split across reads far apart, and is never a key itself.
     TerminalKeys keys(pty.slave(), pty.slave(), true);
     pty.Type(kUnderlineReply.substr(0, 5));
     pty.WaitForTyped(5);
-    EXPECT_TRUE(keys.KeyWaiting());  // bytes of something unfinished: not yet known to be no key
-    pty.Type(std::string(kUnderlineReply.substr(5)) + "k");
+    EXPECT_FALSE(keys.KeyWaiting());  // a reply's bytes: no key is on its way
+    usleep(100 * 1000);
+    EXPECT_FALSE(keys.KeyWaiting());
+    pty.Type(std::string(kUnderlineReply.substr(5)) + std::string(kSentinel) + "k");
     EXPECT_EQ(keys.ReadKey(), CharacterKey('k'));
+    EXPECT_FALSE(AwaitingTerminalReplies());
   }
   RestoreConsole();
   EXPECT_EQ(pty.OutputSoFar(), std::string(kXtermRestore) + "\x1b[4 q");
-  KeepFoundCursorStyle(2);  // after the end: nothing changes, nothing is written
+  ReadTerminalReplies("\x1bP1$r2 q\x1b\\");  // after the end: nothing changes, nothing is written
   OpenConsole(pty.Fds());
   pty.OutputSoFar();
+  pty.Answer();
   RestoreConsole();
   EXPECT_EQ(pty.OutputSoFar(), kXtermRestore) << "a new session starts without the old reply";
+}
+
+// At the end, replies not yet in are waited for and dropped, so that none is left for the shell: the
+// style among them still counts. A terminal that never answers is given back after the wait.
+TEST(TerminalSession, TheEndWaitsForTheRepliesNotYetIn) {
+  struct Case {
+    const char* name;
+    std::string replies;  // typed after the end has begun waiting
+    std::string restore;
+  };
+  const Case kCases[] = {
+      {"the style and the sentinel", std::string(kUnderlineReply) + std::string(kSentinel) + "x",
+       std::string(kXtermRestore) + "\x1b[4 q"},
+      {"the sentinel alone", std::string(kSentinel), std::string(kXtermRestore)},
+      {"no answer at all", "", std::string(kXtermRestore)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TermSetting term("xterm");
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    OpenConsole(pty.Fds());
+    pty.OutputSoFar();
+    std::thread terminal([&] {
+      usleep(200 * 1000);
+      if (!c.replies.empty()) pty.Type(c.replies);
+    });
+    RestoreConsole();
+    terminal.join();
+    EXPECT_EQ(pty.OutputSoFar(), c.restore);
+    int left = -1;
+    ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &left), 0);
+    EXPECT_EQ(left, 0) << "the replies, and a key typed with them, are read and dropped";
+  }
 }
 
 TEST(TerminalSession, OnlyTheKeyboardsOwnTerminalIsAsked) {
@@ -206,7 +252,9 @@ TEST(TerminalSession, StartEntersTheAlternateScreen) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   OpenConsole(pty.Fds());
-  EXPECT_EQ(pty.OutputSoFar().rfind(kEnterAlternateScreen, 0), 0u);
+  std::string start = pty.OutputSoFar();
+  EXPECT_EQ(start.find(kEnterAlternateScreen), kXtermStart.find(kEnterAlternateScreen));
+  pty.Answer();
   RestoreConsole();
 }
 
@@ -215,6 +263,7 @@ TEST(TerminalSession, RestoreIsIdempotent) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   OpenConsole(pty.Fds());
+  pty.Answer();
   RestoreConsole();
   pty.OutputSoFar();
   // Modes changed after the session ended are left alone by a second restore, and nothing is written.
@@ -292,6 +341,7 @@ TEST(TerminalSession, OpenTellsTheTerminalsSize) {
     Pty pty(c.rows, c.columns);
     ASSERT_TRUE(pty.ok());
     DisplayGeometry geometry = OpenConsole(pty.Fds()).geometry;
+    pty.Answer();
     RestoreConsole();
     EXPECT_EQ(geometry.rows, c.expected.rows);
     EXPECT_EQ(geometry.columns, c.expected.columns);
@@ -359,6 +409,7 @@ TEST_F(TerminalSignals, EndingAndCrashSignalsRestoreTheTerminalAndEndWithTheSign
     });
     ASSERT_EQ(ReadReport(report_[0]), 'R');
     EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);
+    pty_.Answer();
     kill(child, signal_number);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -379,7 +430,7 @@ TEST_F(TerminalSignals, SignalGivesBackTheCursorStyleTheTerminalReported) {
   });
   ASSERT_EQ(ReadReport(report_[0]), 'R');
   EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);
-  pty_.Type(std::string(kUnderlineReply) + "k");
+  pty_.Type(std::string(kUnderlineReply) + std::string(kSentinel) + "k");
   ASSERT_EQ(ReadReport(report_[0]), 'K');
   kill(child, SIGTERM);
   int status = 0;
@@ -390,6 +441,7 @@ TEST_F(TerminalSignals, SignalGivesBackTheCursorStyleTheTerminalReported) {
 }
 
 TEST_F(TerminalSignals, RealSegmentationFaultRestoresTheTerminal) {
+  pty_.Answer();  // typed ahead: the end finds the sentinel at once
   pid_t child = ForkWithSession(pty_, report_[1], [] {
     // A store into a page that may not be touched.
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -407,6 +459,7 @@ TEST_F(TerminalSignals, RealSegmentationFaultRestoresTheTerminal) {
 }
 
 TEST_F(TerminalSignals, ExitRestoresTheTerminal) {
+  pty_.Answer();
   pid_t child = ForkWithSession(pty_, report_[1], [] { std::exit(3); });
   ASSERT_EQ(ReadReport(report_[0]), 'R');
   int status = 0;
@@ -428,6 +481,7 @@ TEST_F(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   });
   ASSERT_EQ(ReadReport(report_[0]), 'R');
   pty_.OutputSoFar();
+  pty_.Answer();
   kill(child, SIGTSTP);
   int status = 0;
   // Waits a bounded time for the stop, so that a child that does not stop fails the test instead of
@@ -448,6 +502,7 @@ TEST_F(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_EQ(ModesOf(pty_.slave()).c_lflag & (ICANON | ECHO), 0u);
   EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);  // the terminal is asked again: its style may have changed
 
+  pty_.Answer();
   kill(child, SIGTERM);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status));

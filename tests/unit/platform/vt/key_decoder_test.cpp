@@ -1,9 +1,11 @@
 // Tests of the terminal key decoder: the sequences of each terminal, Alt, the lone Esc and its timing,
-// broken and endless sequences, random bytes, and UTF-8 typed characters.
+// broken and endless sequences, the terminal's replies however split and however long, random bytes, and
+// UTF-8 typed characters.
 #include "platform/vt/key_decoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -193,60 +195,139 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesAreNeverTyped) {
   });
 }
 
-// The cursor style replies among the bytes, and every other key the same bytes give.
-struct ReplyCase {
-  const char* name;
-  std::string bytes;
-  std::vector<Key> keys;
-  std::optional<int> style;
-};
+// The terminal's replies to the program's questions: the cursor style report and the sentinel.
+const std::string kStyleReply = Esc("P1$r2 q") + Esc("\\");
+const std::string kSentinel = Esc("[?62;22c");
+const Key kAltP{KeyName::kAltLetter, 'P'};
 
-TEST(KeyDecoder, TerminalRepliesAreNeverTyped) {
-  const Key kAltP{KeyName::kAltLetter, 'P'};
+// Every key a decoder that expects replies gives for bytes that came together at time 0.
+std::vector<Key> DecodeExpectingReplies(std::string_view bytes, bool* still_expecting = nullptr) {
+  KeyDecoder decoder(true);
+  decoder.ExpectReplies();
+  decoder.Feed(bytes, 0);
+  std::vector<Key> keys;
+  while (std::optional<Key> key = decoder.Next(0)) keys.push_back(*key);
+  while (std::optional<Key> key = decoder.Next(KeyDecoder::kEscTimeoutMs)) keys.push_back(*key);
+  if (still_expecting != nullptr) *still_expecting = decoder.ExpectingReplies();
+  return keys;
+}
+
+TEST(KeyDecoder, RepliesAreSwallowedWholeUntilTheSentinel) {
+  struct ReplyCase {
+    const char* name;
+    std::string bytes;
+    std::vector<Key> keys;
+    bool expecting_after;  // the sentinel has not come
+  };
   const ReplyCase kCases[] = {
-      {"steady block", Esc("P1$r2 q") + Esc("\\"), {}, 2},
-      {"blinking bar, amid typing", "a" + Esc("P1$r5 q") + Esc("\\") + "b", {CharacterKey('a'), CharacterKey('b')}, 5},
-      {"two digits", Esc("P1$r12 q") + Esc("\\"), {}, 12},
-      {"request refused", Esc("P0$r") + Esc("\\"), {}, std::nullopt},
-      {"another setting", Esc("P1$r0m") + Esc("\\"), {}, std::nullopt},
-      {"no digits", Esc("P1$r q") + Esc("\\"), {}, std::nullopt},
-      {"not a number", Esc("P1$rx q") + Esc("\\"), {}, std::nullopt},
-      {"after a lone Esc", Esc("") + Esc("P1$r4 q") + Esc("\\"), {CharacterKey(27)}, 4},
-      {"broken off by Enter", Esc("P1$r2\r"), {CharacterKey(13)}, std::nullopt},
-      {"broken off by a key", Esc("P1$r2") + Esc("[A"), {Named(KeyName::kUp)}, std::nullopt},
-      {"ESC P alone is Alt-P", Esc("P"), {kAltP}, std::nullopt},
-      {"Alt-P then Enter", Esc("P\r"), {kAltP, CharacterKey(13)}, std::nullopt},
-      {"Alt-P then Up", Esc("P") + Esc("[A"), {kAltP, Named(KeyName::kUp)}, std::nullopt},
-      {"Alt-P then a letter", Esc("Pq"), {kAltP, CharacterKey('q')}, std::nullopt},
-      {"an overlong string", Esc("P1") + std::string(200, 'x') + Esc("\\") + "k", {kOther, CharacterKey('k')},
-       std::nullopt},
+      {"the style and the sentinel", kStyleReply + kSentinel, {}, false},
+      {"amid typing", "a" + kStyleReply + "b" + kSentinel + "c", {CharacterKey('a'), CharacterKey('b'), CharacterKey('c')},
+       false},
+      {"the request refused", Esc("P0$r") + Esc("\\") + kSentinel, {}, false},
+      {"no reply to the style, only the sentinel", kSentinel + "k", {CharacterKey('k')}, false},
+      {"a VT100's short sentinel", Esc("[?1;2c") + "k", {CharacterKey('k')}, false},
+      {"control and high bytes inside a reply", Esc("P1$r\r\t\x03\xc3\xa9 q") + Esc("\\") + kSentinel, {}, false},
+      {"a reply without its end, ended by the sentinel", Esc("P1$r2") + kSentinel + "k", {CharacterKey('k')}, false},
+      {"another reply among them", Esc("[?1;2R") + kStyleReply + kSentinel, {}, false},
+      {"a reply broken off by a key", Esc("P1$r2") + Esc("[A"), {Named(KeyName::kUp)}, true},
+      {"ESC P and a letter is still Alt-P", Esc("Pq"), {kAltP, CharacterKey('q')}, true},
+      {"Esc and Alt keys still work", Esc("") + "\x03" + Esc("x"), {CharacterKey(27), CharacterKey(3), Key{KeyName::kAltLetter, 'x'}},
+       true},
+      {"after the sentinel ESC P is Alt-P again", kSentinel + Esc("P1"), {kAltP, CharacterKey('1')}, false},
+      {"after the sentinel CSI ? is no reply", kSentinel + Esc("[?1;2c"), {kOther}, false},
   };
   for (const ReplyCase& c : kCases) {
     SCOPED_TRACE(c.name);
+    bool expecting = true;
+    EXPECT_EQ(Describe(DecodeExpectingReplies(c.bytes, &expecting)), Describe(c.keys));
+    EXPECT_EQ(expecting, c.expecting_after);
+  }
+  // A decoder that was asked nothing has no replies to swallow: ESC P is Alt-P at once.
+  EXPECT_EQ(Describe(DecodeAll(Esc("P1"))), Describe({kAltP, CharacterKey('1')}));
+}
+
+// The replies in two pieces, the second long after the first (later than the Esc time), cut at every byte:
+// nothing types, nothing waits for a deadline in between, and the key after them comes at once. A cut right
+// after an ESC that begins a reply is left out: a lone ESC with nothing after it is the Esc key.
+TEST(KeyDecoder, RepliesSplitAcrossLateReadsNeverType) {
+  const std::string kReplies = kStyleReply + kSentinel;
+  for (size_t cut = 1; cut < kReplies.size(); ++cut) {
+    if (cut == 1 || cut == kStyleReply.size() + 1) continue;
+    SCOPED_TRACE(cut);
     KeyDecoder decoder(true);
-    decoder.Feed(c.bytes, 0);
-    std::vector<Key> keys;
-    while (std::optional<Key> key = decoder.Next(0)) keys.push_back(*key);
-    while (std::optional<Key> key = decoder.Next(KeyDecoder::kEscTimeoutMs)) keys.push_back(*key);
-    EXPECT_EQ(Describe(keys), Describe(c.keys));
-    EXPECT_EQ(decoder.TakeCursorStyle(), c.style);
-    EXPECT_EQ(decoder.TakeCursorStyle(), std::nullopt) << "a reply is told once";
+    decoder.ExpectReplies();
+    decoder.Feed(kReplies.substr(0, cut), 0);
+    EXPECT_FALSE(decoder.Next(0).has_value());
+    EXPECT_FALSE(decoder.Next(100).has_value());
+    EXPECT_FALSE(decoder.HasUnfinished()) << "a reply has no deadline";
+    decoder.Feed(kReplies.substr(cut) + "z", 200);
+    EXPECT_EQ(decoder.Next(200), CharacterKey('z'));
+    EXPECT_FALSE(decoder.Next(1000).has_value());
+    EXPECT_FALSE(decoder.ExpectingReplies());
+    EXPECT_EQ(decoder.HeldBytes(), 0u);
   }
 }
 
-TEST(KeyDecoder, ReplySplitAcrossReadsAtEveryByte) {
-  const std::string kReply = Esc("P1$r2 q") + Esc("\\");
-  for (size_t cut = 1; cut < kReply.size(); ++cut) {
-    SCOPED_TRACE(cut);
-    KeyDecoder decoder(true);
-    decoder.Feed(kReply.substr(0, cut), 0);
-    EXPECT_FALSE(decoder.Next(10).has_value());
-    EXPECT_TRUE(decoder.HasUnfinished());
-    decoder.Feed(kReply.substr(cut) + "z", 20);
-    EXPECT_EQ(decoder.Next(20), CharacterKey('z'));
-    EXPECT_EQ(decoder.TakeCursorStyle(), 2);
-    EXPECT_EQ(decoder.HeldBytes(), 0u);
+TEST(KeyDecoder, EndlessReplyIsSwallowedWithBoundedStateUntilTheSentinel) {
+  // A megabyte of a string that never ends, every byte but ESC among it, in blocks far apart.
+  KeyDecoder decoder(true);
+  decoder.ExpectReplies();
+  decoder.Feed(Esc("P1"), 0);
+  std::vector<Key> keys;
+  for (int block = 0; block < 1000; ++block) {
+    std::string bytes(1000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((block * 7 + i) % 256);
+    std::replace(bytes.begin(), bytes.end(), kEsc, 'x');
+    decoder.Feed(bytes, 100 * block);
+    while (std::optional<Key> key = decoder.Next(100 * block + 60)) keys.push_back(*key);
+    ASSERT_LE(decoder.HeldBytes(), KeyDecoder::kMaxSequenceLength);
   }
+  EXPECT_EQ(Describe(keys), "");
+  decoder.Feed(kSentinel + "k", 200000);
+  EXPECT_EQ(decoder.Next(200000), CharacterKey('k'));
+  EXPECT_FALSE(decoder.ExpectingReplies());
+}
+
+TEST(KeyDecoder, ResetDropsKeysButNotTheReplyInProgress) {
+  struct Pieces {
+    std::string first;
+    std::string rest;
+  };
+  const Pieces kCases[] = {
+      {"ab" + Esc("P1$r"), "2 q" + Esc("\\") + kSentinel},
+      {Esc("P"), "1$r2 q" + Esc("\\") + kSentinel},
+      {Esc("["), "?62;22c"},
+      {Esc("P1$r2 q") + Esc(""), "\\" + kSentinel},
+  };
+  for (const Pieces& c : kCases) {
+    SCOPED_TRACE(c.first.substr(1));
+    KeyDecoder decoder(true);
+    decoder.ExpectReplies();
+    decoder.Feed(c.first, 0);
+    decoder.Next(0);
+    decoder.Reset();
+    decoder.Feed(c.rest + "z", 500);
+    EXPECT_EQ(decoder.Next(500), CharacterKey('z'));
+    EXPECT_FALSE(decoder.Next(500).has_value());
+    EXPECT_FALSE(decoder.ExpectingReplies());
+  }
+}
+
+TEST(KeyDecoder, ReplyStartWaitsButALoneEscIsStillEsc) {
+  KeyDecoder decoder(true);
+  decoder.ExpectReplies();
+  decoder.Feed(Esc(""), 0);
+  EXPECT_TRUE(decoder.HasUnfinished());
+  EXPECT_EQ(decoder.Next(KeyDecoder::kEscTimeoutMs), CharacterKey(27));
+  decoder.Feed(Esc("["), 100);
+  EXPECT_FALSE(decoder.Next(1000).has_value());
+  EXPECT_FALSE(decoder.HasUnfinished());
+  decoder.Feed("A", 1000);
+  EXPECT_EQ(decoder.Next(1000), Named(KeyName::kUp));
+  decoder.Feed(Esc("P"), 2000);
+  decoder.Flush();  // the input has ended: no reply can follow
+  EXPECT_FALSE(decoder.Next(2000).has_value());
+  EXPECT_EQ(decoder.HeldBytes(), 0u);
 }
 
 TEST(KeyDecoder, LoneEscWaitsForItsTimeExactly) {
