@@ -108,6 +108,30 @@ TEST_F(PageKeys, CtrlTShowsAndHidesTheKeyLabelRow) {
   EXPECT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt, "abc"))) << session.Dump();
 }
 
+// The keys a browser would take for itself in a page reach the program instead: F5 does not reload it.
+TEST_F(PageKeys, FunctionKeysReachTheProgramNotTheBrowser) {
+  BrowserSession session;
+  ASSERT_TRUE(session.Ready()) << session.Failure();
+  ASSERT_NO_FATAL_FAILURE(e2e::StartAtCountQuestion(session));
+  session.Send("ab");
+  for (const char* key : {"F1", "F3", "F5", "F10"}) session.Press(key);
+  session.Send("c");
+  EXPECT_TRUE(ShowsAnswer(session, "abc", 3));
+  EXPECT_EQ(session.Last().runs, 1) << "the page was loaded again";
+}
+
+// Ctrl-Break (Ctrl with Pause) breaks as Ctrl-C does.
+TEST_F(PageKeys, CtrlBreakBreaks) {
+  BrowserSession session;
+  ASSERT_TRUE(session.Ready()) << session.Failure();
+  ASSERT_NO_FATAL_FAILURE(e2e::StartAtCountQuestion(session));
+  session.Send("12");
+  ASSERT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt, "12"))) << session.Dump();
+  session.Press("Control+Pause");
+  ASSERT_TRUE(session.WaitForRow(kCountRow + 1, kHitAnyKey)) << session.Dump();
+  EXPECT_EQ(session.RowText(kCountRow), Asked(kCountPrompt, "12*Break*")) << session.Dump();
+}
+
 // A paste of five megabytes: the page keeps what its keyboard buffer holds, the answer stops at 255
 // characters with the bell, and the page goes on.
 TEST_F(PageKeys, PasteOfMegabytesFillsTheAnswerAndThePageGoesOn) {

@@ -252,6 +252,13 @@ ${sheets}
     }
   });
   terminal.onBell(soundBell);
+  // Ctrl-Break, which no terminal sends as bytes, breaks as Ctrl-C does.
+  terminal.attachCustomKeyEventHandler(event => {
+    if (event.type !== 'keydown' || event.code !== 'Pause' || !event.ctrlKey) return true;
+    if (state.phase === 'running') keepTyped(Uint8Array.of(3));
+    event.preventDefault();
+    return false;
+  });
 
   document.getElementById('start-again').addEventListener('click', start);
   document.getElementById('full-screen').addEventListener('click', async () => {
