@@ -52,7 +52,7 @@
   function keepTyped(bytes) {
     const room = kTypeAheadLimit - typedLength;
     if (room <= 0) return;
-    const kept = bytes.length > room ? bytes.subarray(0, room) : bytes;
+    const kept = bytes.length > room ? bytes.slice(0, room) : bytes;  // a copy: the rest of a paste is let go
     typed.push(kept);
     typedLength += kept.length;
     if (wakeProgram) wakeProgram();
