@@ -14,6 +14,7 @@ packages=(
   faketime libfaketime                      # the frozen clock of the end-to-end tests
   clang libclang-rt-14-dev                  # the fuzz targets
   cups-daemon cups-client cups-bsd          # the private print scheduler of the spooler tests
+  cups-filters                              # its text filter, which makes the pages of a text queue
   groff-base                                # the manual page check
   dpkg-dev file lintian                     # the package
   emscripten fonts-dejavu-core              # the page (scripts/web.sh)

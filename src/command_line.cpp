@@ -1,18 +1,16 @@
-// The command line: the usage and version texts, the exit statuses, and the message for an argument the
-// program does not know.
+// The command line: the usage and version texts, and the message for an argument the program does not
+// know.
 #include "command_line.h"
 
 #include <string>
 #include <string_view>
 
+#include "ending.h"
 #include "errors/run_time_error.h"
+#include "exit_status.h"
 #include "platform/console_io.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitNotWritten = 1;
-constexpr int kExitBadArgument = 2;
 
 constexpr char kUsage[] =
     "Usage: numora\n"
@@ -41,24 +39,15 @@ constexpr char kUsage[] =
 
 constexpr char kVersion[] = "numora " NUMORA_VERSION "\n";
 
-// The argument as it may be shown on a terminal: control characters become '?'.
-std::string Shown(std::string_view argument) {
-  std::string shown(argument);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 // Writes an answer on standard output; one that cannot be written is said on standard error.
 int Answer(std::string_view text, StandardOutput& out, StandardError& errors) {
   try {
     out.Write(text);
     out.Flush();
-    return kExitOk;
+    return kExitNormal;
   } catch (const RunTimeError&) {
     errors.Write("numora: standard output: " + out.FailureCause() + "\n");
-    return kExitNotWritten;
+    return kExitAfterReport;
   }
 }
 
@@ -74,7 +63,7 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, Standard
   bool known = first == "--help" || first == "-h" || first == "--version" || first == "-V";
   std::string_view refused = known ? std::string_view(argv[2]) : first;
   std::string message = "numora: " + std::string(known ? "unexpected argument '" : "unknown argument '") +
-                        Shown(refused) + "'; try 'numora --help'\n";
+                        ShownOnTerminal(refused, errors.ShowsUtf8()) + "'; try 'numora --help'\n";
   errors.Write(message);
   return kExitBadArgument;
 }

@@ -12,6 +12,7 @@
 // stays in sight once the terminal is given back (the Linux console), and takes steps 4 and 5.
 #include "ending.h"
 
+#include <algorithm>
 #include <new>
 
 #include "console/print_statements.h"
@@ -76,13 +77,36 @@ EndingOutcome RunDriver(Services& services, const EndingPolicy& policy) {
   }
 }
 
-// Sends the last of standard output; when it is gone there is nobody left to tell.
-void FlushAtEnd(StandardOutput& out) {
+// Sends the last of standard output; when it is gone there is nobody left to tell, and false says so.
+bool FlushAtEnd(StandardOutput& out) {
   try {
     out.Flush();
+    return true;
   } catch (const RunTimeError&) {
+    return false;
   }
 }
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at the start of bytes (no overlong
+// form, no surrogate, nothing above U+10FFFF), or 0.
+size_t Utf8SequenceLength(std::string_view bytes) {
+  auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = at(0);
+  const size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || bytes.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((at(i) & 0xC0) != 0x80) return 0;
+  }
+  const unsigned char second = at(1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+      (lead == 0xF4 && second >= 0x90)) {
+    return 0;
+  }
+  return length;
+}
+
+// True for the C0 controls and DEL.
+bool IsAsciiControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 }  // namespace
 
@@ -91,7 +115,13 @@ EndingPolicy EndingPolicy::For(bool stdin_is_console, bool stdout_is_console, st
   return EndingPolicy{key_wait, stdout_is_console && !key_wait, pause};
 }
 
-void RunToEnd(Services& services, const EndingPolicy& policy, const EndingEdges& edges) {
+ExitStatus ExitStatusAfter(const RunTimeError& error) {
+  if (error.IsBreak()) return kExitAfterBreak;
+  if (error.key().group == kStartupLayerGroup) return kExitAfterStackMessage;
+  return kExitAfterReport;
+}
+
+ExitStatus RunToEnd(Services& services, const EndingPolicy& policy, const EndingEdges& edges) {
   EndingOutcome outcome = RunDriver(services, policy);
   edges.console.Restore();
   StandardOutput& out = edges.out;
@@ -100,13 +130,17 @@ void RunToEnd(Services& services, const EndingPolicy& policy, const EndingEdges&
     if (!unseen_report.ends_with(kLineEnd)) unseen_report += kLineEnd;
     out.Write(unseen_report);
   }
-  FlushAtEnd(out);
-  // The causes go to standard error, below everything else.
-  edges.errors.Write(DiagnosticLines(outcome.causes));
+  // A normal end whose last output is lost has failed all the same.
+  if (!FlushAtEnd(out) && outcome.exit_status == kExitNormal) outcome.exit_status = kExitAfterReport;
+  // The causes go to standard error, below everything else; a standard error that cannot be written
+  // changes nothing.
+  edges.errors.Write(DiagnosticLines(outcome.causes, edges.errors.ShowsUtf8()));
+  return outcome.exit_status;
 }
 
 EndingOutcome EndAfterFailure(Services& services, const EndingPolicy& policy, const RunTimeError& error) {
   EndingOutcome outcome;
+  outcome.exit_status = ExitStatusAfter(error);
   AddCause(outcome.causes, error.cause());
   services.print.Abandon();
   std::string reported;
@@ -137,23 +171,43 @@ void CloseEverything(Channels& channels, std::string& causes) {
   }
 }
 
-void EndAfterStartupFailure(const RunTimeError& error, const EndingEdges& edges) {
+ExitStatus EndAfterStartupFailure(const RunTimeError& error, const EndingEdges& edges) {
   edges.console.Restore();
   edges.out.Write(FatalReport(error));
-  edges.errors.Write(DiagnosticLines(error.cause()));
+  edges.errors.Write(DiagnosticLines(error.cause(), edges.errors.ShowsUtf8()));
   FlushAtEnd(edges.out);
+  return ExitStatusAfter(error);
 }
 
-std::string DiagnosticLines(std::string_view causes) {
+std::string ShownOnTerminal(std::string_view text, bool utf8) {
+  std::string shown;
+  shown.reserve(text.size());
+  while (!text.empty()) {
+    const auto byte = static_cast<unsigned char>(text.front());
+    // In a UTF-8 locale a byte from 0x80 on starts a sequence (0: not a well-formed one).
+    const size_t length = utf8 && byte >= 0x80 ? Utf8SequenceLength(text) : 1;
+    // U+0080..U+009F are the two bytes C2 80..C2 9F in UTF-8, the single bytes 0x80..0x9F elsewhere.
+    const bool c1_control = utf8 ? byte == 0xC2 && length == 2 && static_cast<unsigned char>(text[1]) < 0xA0
+                                 : byte >= 0x80 && byte < 0xA0;
+    if (length == 0 || c1_control || IsAsciiControl(byte)) {
+      shown += '?';
+    } else {
+      shown.append(text.substr(0, length));
+    }
+    text.remove_prefix(std::max<size_t>(length, 1));
+  }
+  return shown;
+}
+
+std::string DiagnosticLines(std::string_view causes, bool utf8) {
   std::string lines;
   while (!causes.empty()) {
     size_t end = causes.find('\n');
     std::string_view line = causes.substr(0, end);
     if (!line.empty()) {
       lines += "numora: ";
-      // A cause may quote a name from outside (a directory, a printer path, a command's message):
-      // its control characters are shown as '?', so that none reaches the terminal as a command.
-      for (char c : line) lines += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+      // A cause may quote a name from outside (a directory, a printer path, a command's message).
+      lines += ShownOnTerminal(line, utf8);
       lines += '\n';
     }
     if (end == std::string_view::npos) break;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "errors/run_time_error.h"
+#include "exit_status.h"
 #include "services.h"
 
 class ConsoleSession;
@@ -41,12 +42,18 @@ struct EndingOutcome {
   std::string unseen_report;
   // The causes in plain words of the failure and of any failure met while closing, one per line.
   std::string causes;
+  // What the program exits with.
+  ExitStatus exit_status = kExitNormal;
 };
+
+// The exit status after the report of error: 130 after the break, 255 after the start-up layer's
+// stack message, 1 after any other report.
+ExitStatus ExitStatusAfter(const RunTimeError& error);
 
 // Runs the program driver and ends the program: every channel closed, the screen brought up to date,
 // the terminal given back, then the unseen report, the last of standard output and the causes on
-// standard error. A failure of the dialogue ends through EndAfterFailure.
-void RunToEnd(Services& services, const EndingPolicy& policy, const EndingEdges& edges);
+// standard error. A failure of the dialogue ends through EndAfterFailure. Gives the exit status.
+ExitStatus RunToEnd(Services& services, const EndingPolicy& policy, const EndingEdges& edges);
 
 // Ends the program after error (or the break): the report where the cursor stands, every channel
 // closed with its buffer written, and the key wait when the policy has one. The first report stands
@@ -58,9 +65,13 @@ EndingOutcome EndAfterFailure(Services& services, const EndingPolicy& policy, co
 void CloseEverything(Channels& channels, std::string& causes);
 
 // Ends the program after a failure of the start-up: the terminal given back, the report on standard
-// output (no place: it is a start-up failure) and its cause on standard error.
-void EndAfterStartupFailure(const RunTimeError& error, const EndingEdges& edges);
+// output (no place: it is a start-up failure) and its cause on standard error. Gives the exit status.
+ExitStatus EndAfterStartupFailure(const RunTimeError& error, const EndingEdges& edges);
 
-// The lines of causes, each as "numora: " and the line with its control characters shown as '?', for
-// standard error.
-std::string DiagnosticLines(std::string_view causes);
+// Text from outside as a line on standard error may show it: control characters (C0, DEL, and C1:
+// U+0080..U+009F in a UTF-8 locale, the bytes 0x80..0x9F in any other) and, in a UTF-8 locale, bytes that
+// are not well-formed UTF-8 are shown as '?', so that none reaches the terminal as a command.
+std::string ShownOnTerminal(std::string_view text, bool utf8);
+
+// The lines of causes, each as "numora: " and the line as ShownOnTerminal gives it, for standard error.
+std::string DiagnosticLines(std::string_view causes, bool utf8);

@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
   try {
     found = console.Open();
   } catch (const RunTimeError& error) {
-    EndAfterStartupFailure(error, edges);
-    return 0;
+    return EndAfterStartupFailure(error, edges);
   }
 
   NoDisplay no_display;
@@ -73,6 +72,6 @@ int main(int argc, char** argv) {
   RandomGenerator random(clock);
   Services services{screen, *output, print, input, channels, random, keys, clock, keys};
 
-  RunToEnd(services, EndingPolicy::For(found.stdin_is_console, found.stdout_is_console, kPauseBeforeKeyWait), edges);
-  return 0;
+  return RunToEnd(services, EndingPolicy::For(found.stdin_is_console, found.stdout_is_console, kPauseBeforeKeyWait),
+                  edges);
 }

@@ -2,7 +2,9 @@
 // formatted number fields, put through the statement's PrintTarget (the screen, a Channel, the printer).
 #include "console/print_statements.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,16 +28,15 @@ constexpr char kOverflowMark = '%';
 // The decimal digits of a magnitude, with no leading zeros ("0" for zero).
 Text MagnitudeDigits(int64_t value) { return std::to_string(value < 0 ? -value : value); }
 
-// The characters of an unformatted integer item of any width: sign position, digits, one blank.
-struct IntegerChars {
-  char characters[24];
-  char* start;
-  std::string_view view() const { return std::string_view(start, characters + sizeof characters - start); }
-};
+// Room for the characters of an unformatted integer item of any width: sign position, up to 20 digits,
+// one blank.
+using IntegerRoom = std::array<char, 24>;
 
-IntegerChars MakeIntegerChars(int64_t value) {
-  IntegerChars made;
-  char* start = made.characters + sizeof made.characters;
+// Writes the characters of an integer item at the end of room and gives them (the caller's room, so
+// that nothing points into a copy).
+std::string_view IntegerChars(int64_t value, IntegerRoom& room) {
+  char* const end = room.data() + room.size();
+  char* start = end;
   *--start = ' ';
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   do {
@@ -43,11 +44,13 @@ IntegerChars MakeIntegerChars(int64_t value) {
     magnitude /= 10;
   } while (magnitude != 0);
   *--start = value < 0 ? '-' : ' ';
-  made.start = start;
-  return made;
+  return std::string_view(start, static_cast<size_t>(end - start));
 }
 
-Text IntegerCharacters(int64_t value) { return Text(MakeIntegerChars(value).view()); }
+Text IntegerCharacters(int64_t value) {
+  IntegerRoom room;
+  return Text(IntegerChars(value, room));
+}
 
 // The digits of a real's magnitude rounded to a whole number, a half or more away from zero. The
 // fraction is compared on the value's exact decimal expansion, which a double holds for every real.
@@ -117,8 +120,8 @@ void PrintStatements::IntegerItem(int32_t value, Separator separator, SourceLoca
     PutFormattedNumber(value < 0, MagnitudeDigits(value), separator);
     return;
   }
-  IntegerChars characters = MakeIntegerChars(value);
-  PutItem(characters.view(), separator);
+  IntegerRoom room;
+  PutItem(IntegerChars(value, room), separator);
   if (separator == Separator::kEnd) Abandon();
 }
 

@@ -163,10 +163,10 @@ void FileWriter::CountColumn() {
   std::span<const uint8_t> uncounted(buffer_.data() + counted_, Held() - counted_);
   counted_ = Held();
   if (uncounted.empty()) return;
-  const void* last_return = memrchr(uncounted.data(), kCarriageReturn, uncounted.size());
-  if (last_return != nullptr) {
+  const auto last_return = std::find(uncounted.rbegin(), uncounted.rend(), kCarriageReturn);
+  if (last_return != uncounted.rend()) {
     column_ = 0;
-    uncounted = uncounted.subspan(static_cast<const uint8_t*>(last_return) - uncounted.data() + 1);
+    uncounted = uncounted.subspan(static_cast<size_t>(uncounted.rend() - last_return));
   }
   column_ = static_cast<uint8_t>(column_ + CountMovingColumn(uncounted));
 }

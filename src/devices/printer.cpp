@@ -17,6 +17,7 @@ namespace {
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kFormFeed = 12;
 constexpr int kStartWidth = 80;
 constexpr int kNoWidthLimit = 255;
 
@@ -61,9 +62,10 @@ class PrinterPort {
   }
 
   // Releases the descriptor, which ends a spooler's job; the next byte opens the port again. A job that
-  // was not taken is raised once the port is released.
+  // was not taken is raised once the port is released. Line ends still held back are not sent.
   void Release() {
     if (!device_) return;
+    ForgetHeldLineEnds();
     std::unique_ptr<PrinterDevice> device = std::move(device_);
     PrinterCondition condition = device->Close();
     if (condition != PrinterCondition::kWritten) RaisePrinterFailure(condition, device->FailureCause());
@@ -88,16 +90,36 @@ class PrinterPort {
   int width() const { return width_; }
 
  private:
-  // One platform write of one byte; a failure becomes the error of its condition. The port is given
-  // up first, so that the close of everything after it waits for nothing more on this port.
+  // Sends a byte to the device. On a device that prints as pages the line ends right after a form feed
+  // are held back until a byte shows that the job goes on; the job's end drops them.
   void Send(uint8_t byte) {
     Open();
+    if (device_->PrintsAsPages()) {
+      if (after_form_feed_ && (byte == kCarriageReturn || byte == kLineFeed)) {
+        held_line_ends_.push_back(static_cast<char>(byte));
+        return;
+      }
+      after_form_feed_ = byte == kFormFeed;
+      for (char held : std::exchange(held_line_ends_, {})) Write(static_cast<uint8_t>(held));
+    }
+    Write(byte);
+  }
+
+  // One platform write of one byte; a failure becomes the error of its condition. The port is given
+  // up first, so that the close of everything after it waits for nothing more on this port.
+  void Write(uint8_t byte) {
     PrinterCondition condition = device_->WriteByte(byte);
     if (condition != PrinterCondition::kWritten) {
       std::string cause = device_->FailureCause();
+      ForgetHeldLineEnds();
       device_.reset();
       RaisePrinterFailure(condition, std::move(cause));
     }
+  }
+
+  void ForgetHeldLineEnds() {
+    held_line_ends_.clear();
+    after_form_feed_ = false;
   }
 
   // Moves the 8-bit column for a byte sent to the port.
@@ -117,6 +139,9 @@ class PrinterPort {
   uint8_t column_ = 0;
   bool last_was_carriage_return_ = false;
   std::unique_ptr<PrinterDevice> device_;
+  // The job's last byte sent so far is a form feed, and the line ends behind it, not sent yet.
+  bool after_form_feed_ = false;
+  std::string held_line_ends_;
 };
 
 namespace {

@@ -27,6 +27,9 @@ class StandardError {
  public:
   virtual ~StandardError() = default;
   virtual void Write(std::string_view bytes) = 0;
+  // True when what reads this stream (the user's terminal) takes UTF-8, the locale's character set: it
+  // decides which bytes of a line are control characters there.
+  virtual bool ShowsUtf8() const = 0;
 };
 
 // Where a terminal display sends its bytes: the terminal, in one piece per update.

@@ -29,6 +29,9 @@ class PrinterDevice {
   virtual PrinterCondition Close() { return PrinterCondition::kWritten; }
   // The cause in plain words of the last failure, one line or more (empty when nothing can be told).
   virtual std::string FailureCause() const { return {}; }
+  // True when the printout is turned into pages on its way (the default queue's text filter): there a
+  // line end after a job's last form feed would start a blank page, so such line ends are not sent.
+  virtual bool PrintsAsPages() const { return false; }
 };
 
 // The printer ports of the machine.

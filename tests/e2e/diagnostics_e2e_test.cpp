@@ -29,6 +29,9 @@ constexpr char kPortThatNamesNothing[] = "/nonexistent/numora-lp";
 // Three sets, no printout, and "no" to every later question: the pick file is opened after the printer
 // answer, so a file failure ends the program there.
 constexpr char kThreeSets[] = "N\r3\rN\rN\rN\rN\rN\r";
+// The exit statuses after an error report and after the break.
+constexpr int kAfterReport = 1;
+constexpr int kAfterBreak = 130;
 
 // What a run wrote to its two streams and how it ended.
 struct Streams {
@@ -57,19 +60,20 @@ class Diagnostics : public RunDirectories {
     return program;
   }
 
-  Streams Finish(ProgramProcess& program) {
+  // Waits for the end, which must come with the exit status.
+  Streams Finish(ProgramProcess& program, int exit_status) {
     Outcome outcome = OutcomeOf(program, seconds(30));
     EXPECT_TRUE(outcome.exited) << outcome.output;
-    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.exit_code, exit_status);
     return {outcome, ReadFile(error_path_)};
   }
 
-  // Runs the program on the whole input.
-  Streams Run(const LaunchOptions& options, const std::string& input) {
+  // Runs the program on the whole input; it ends with the exit status.
+  Streams Run(const LaunchOptions& options, const std::string& input, int exit_status = kAfterReport) {
     std::unique_ptr<ProgramProcess> program = Start(options);
     program->Send(input);
     program->CloseInput();
-    return Finish(*program);
+    return Finish(*program, exit_status);
   }
 
   // A directory with the obstacle in place, or none (reported as skipped) where it cannot be made here.
@@ -143,25 +147,52 @@ TEST_F(Diagnostics, RemovedCurrentDirectoryTellsWhy) {
   ASSERT_EQ(rmdir(directory.c_str()), 0);
   program->Send("N\rN\rN\rN\rN\r");
   program->CloseInput();
-  Streams streams = Finish(*program);
+  Streams streams = Finish(*program, kAfterReport);
   EXPECT_EQ(streams.outcome.output, UpToPrinterAnswer("3") + FatalReportBytes("Device unavailable"));
   EXPECT_EQ(streams.standard_error, "numora: the current directory cannot be found; it may have been removed\n");
+}
+
+// A spooler's message may hold control characters of either set (a CSI is U+009B, or the byte 9B where the
+// locale is not UTF-8): each shows as '?', and nothing else of the message changes.
+TEST_F(Diagnostics, ControlCharactersOfASpoolersMessageAreShownAsQuestionMarks) {
+  struct Case {
+    const char* locale;
+    std::string shown;
+  };
+  const Case kCases[] = {
+      {"C.UTF-8", "queue ?1m \xc3\xa9t\xc3\xa9 ?2m ?[0m"},  // U+009B, and a lone byte 9B that is no character
+      {"C", "queue \xc2?1m \xc3\xa9t\xc3\xa9 ?2m ?[0m"},   // the bytes 80..9F
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.locale);
+    std::string directory = Directory();
+    const std::string spooler = directory + "/spooler";
+    std::ofstream(spooler) << "#!/bin/sh\ncat >/dev/null\n"
+                              "printf 'queue \\302\\2331m \\303\\251t\\303\\251 \\2332m \\033[0m\\n' >&2\nexit 1\n";
+    ASSERT_EQ(chmod(spooler.c_str(), 0755), 0);
+    LaunchOptions options = Options(directory);
+    options.environment = {{"NUMORA_LPT1", "|" + spooler}, {"LC_ALL", c.locale}};
+    Streams streams = Run(options, "N\r1\rY\rN\rN\rN\rN\r");
+    EXPECT_EQ(streams.standard_error, "numora: LPT1 (" + spooler + "): " + c.shown + "\nnumora: LPT1 (" + spooler +
+                                          "): the command ended with exit status 1\n");
+  }
 }
 
 TEST_F(Diagnostics, NothingIsAddedWithoutACauseOnThisMachine) {
   struct Case {
     const char* name;
     std::string input;
+    int exit_status;
   };
   const Case kCases[] = {
-      {"a normal end", "N\r0\rN\rN\rN\rN\rN\r"},
-      {"answers asked again", "N\rabc\r1E39\r0\rN\rN\rN\rN\rN\r"},
-      {"the break", "N\r12\x03"},
-      {"input that ends inside an answer", "N\r12"},
+      {"a normal end", "N\r0\rN\rN\rN\rN\rN\r", 0},
+      {"answers asked again", "N\rabc\r1E39\r0\rN\rN\rN\rN\rN\r", 0},
+      {"the break", "N\r12\x03", kAfterBreak},
+      {"input that ends inside an answer", "N\r12", kAfterReport},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    Streams streams = Run(Options(Directory()), c.input);
+    Streams streams = Run(Options(Directory()), c.input, c.exit_status);
     EXPECT_FALSE(streams.outcome.output.empty());
     EXPECT_EQ(streams.standard_error, "");
   }
@@ -178,7 +209,7 @@ TEST_F(Diagnostics, ClosedStandardErrorChangesNothingElse) {
   program.CloseInput();
   Outcome outcome = OutcomeOf(program, seconds(30));
   EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.exit_code, kAfterReport);
   EXPECT_EQ(outcome.output, UpToPrinterAnswer("3") + FatalReportBytes("Path/File access error"));
 }
 
@@ -216,7 +247,7 @@ TEST(TerminalDiagnostics, TerminalThatCannotShowTheScreenTellsWhy) {
     ASSERT_TRUE(session.WaitForText(kHitAnyKey)) << session.Dump();
     EXPECT_TRUE(session.ScreenContains("Illegal function call in module KEMBRIX  at address ")) << session.Dump();
     ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
-    EXPECT_EQ(session.ExitCode(), 0);
+    EXPECT_EQ(session.ExitCode(), 1) << "the exit status after a report";
     EXPECT_FALSE(session.AltScreen());
     EXPECT_EQ(session.RowText(1), kShellLine) << session.Dump();
     EXPECT_EQ(session.RowText(2), c.line) << session.Dump();

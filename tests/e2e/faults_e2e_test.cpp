@@ -38,10 +38,13 @@ constexpr char kDeclineToEnd[] = "N\rN\rN\rN\r";
 
 Outcome OutcomeOf(ProgramProcess& program) { return faults::OutcomeOf(program, kEndTime); }
 
-// Expects the program to have ended by itself with exit code 0.
-void ExpectEndedWithZero(const Outcome& outcome) {
+// The exit status after an error report (0 is a normal end).
+constexpr int kAfterReport = 1;
+
+// Expects the program to have ended by itself with the exit status.
+void ExpectEndedWith(const Outcome& outcome, int exit_status) {
   EXPECT_TRUE(outcome.exited) << "still running; output so far:\n" << outcome.output;
-  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.exit_code, exit_status);
   EXPECT_EQ(outcome.signal, 0);
 }
 
@@ -114,7 +117,7 @@ TEST_F(Faults, DiskFullWhileThePickFileIsWrittenKeepsWhatWasFlushed) {
     LaunchOptions options = Options(directory);
     LimitFileSize(options, c.file_size_limit);
     Outcome outcome = Run(options, std::string("N\r") + c.count + "\rN\r" + kDeclineToEnd + "N\r");
-    ExpectEndedWithZero(outcome);
+    ExpectEndedWith(outcome, kAfterReport);
     EXPECT_EQ(outcome.output, UpToPrinterAnswer(c.count) + FatalReportBytes("Disk full"));
     EXPECT_EQ(ReadFile(directory + "/lotto.tmp"), all_sets.substr(0, c.kept));
   }
@@ -153,7 +156,7 @@ TEST_F(Faults, DirectoryThatCannotBeWrittenReportsTheOpensError) {
       ASSERT_EQ(chmod(directory.c_str(), 0555), 0);
     }
     Outcome outcome = Run(Options(directory), std::string("N\r3\rN\r") + kDeclineToEnd + "N\r");
-    ExpectEndedWithZero(outcome);
+    ExpectEndedWith(outcome, kAfterReport);
     EXPECT_EQ(outcome.output, UpToPrinterAnswer("3") + FatalReportBytes(c.message));
     if (c.old_pick_file) {
       EXPECT_EQ(ReadFile(directory + "/lotto.tmp"), old_contents);
@@ -218,7 +221,7 @@ TEST_F(Faults, PickFileNameTakenByAnotherKindIsAPathFileAccessError) {
     std::string directory = Directory();
     ASSERT_NO_FATAL_FAILURE(c.prepare(directory));
     Outcome outcome = Run(Options(directory), std::string("N\r3\rN\r") + kDeclineToEnd + "N\r");
-    ExpectEndedWithZero(outcome);
+    ExpectEndedWith(outcome, kAfterReport);
     EXPECT_EQ(outcome.output, UpToPrinterAnswer("3") + FatalReportBytes("Path/File access error"));
     c.check(directory);
   }
@@ -293,7 +296,7 @@ TEST_F(Faults, PickFileChangedByAnotherProgramWhileAQuestionWaits) {
     program.Send(std::string(c.review_answer) + "\r" + kDeclineToEnd);
     program.CloseInput();
     Outcome outcome = OutcomeOf(program);
-    ExpectEndedWithZero(outcome);
+    ExpectEndedWith(outcome, kAfterReport);
     std::string before_report = UpToPrinterAnswer("3") + Answered(kReviewPrompt, c.review_answer);
     if (c.sets_shown) before_report += ReviewBytes(NoonSets(3), {});
     if (std::string(c.review_answer) == "N") {
@@ -344,7 +347,7 @@ TEST_F(Faults, PrinterThatFailsWhileTheManualWaitsReportsItsError) {
     program.Send("\rN\r3\rN\r" + std::string(kDeclineToEnd) + "N\r");
     program.CloseInput();
     Outcome outcome = OutcomeOf(program);
-    ExpectEndedWithZero(outcome);
+    ExpectEndedWith(outcome, kAfterReport);
     EXPECT_EQ(outcome.output,
               Answered(kManualPrompt, "Y") + Answered(kReadyPrompt, "") + FatalReportBytes(c.message));
   }
@@ -367,29 +370,32 @@ TEST_F(Faults, FailureWhileTheEndingClosesKeepsTheFirstReport) {
     LaunchOptions options = Options(directory, "/dev/full");
     LimitFileSize(options, c.file_size_limit);
     Outcome outcome = Run(options, std::string("N\r3\rY\r") + kDeclineToEnd + "N\r");
-    ExpectEndedWithZero(outcome);
+    ExpectEndedWith(outcome, kAfterReport);
     EXPECT_EQ(outcome.output, Answered(kManualPrompt, "N") + BannerBytes() + Answered(kCountPrompt, "3") +
                                   Answered(kPrinterPrompt, "Y") + FatalReportBytes("Out of paper"));
     EXPECT_EQ(ReadFile(directory + "/lotto.tmp"), c.pick_file);
   }
 }
 
-// Standard streams that are closed or refuse every write: the program ends by itself with exit code 0.
+// Standard streams that are closed or refuse every write: the program ends by itself, with the exit status
+// of a report also where the report cannot be seen.
 struct StreamsCase {
   const char* name;
   InputKind input;
   OutputKind output;
   bool close_stderr;
   const char* report;  // the report on standard output when that is the test's pipe, or nullptr
+  int exit_status;
 };
 
 TEST_F(Faults, StandardStreamsThatCannotBeUsedEndTheProgram) {
   const StreamsCase kCases[] = {
-      {"standard output closed", InputKind::kPipe, OutputKind::kClosed, false, nullptr},
-      {"standard output on a full device", InputKind::kPipe, OutputKind::kFull, false, nullptr},
-      {"standard output open for reading only", InputKind::kPipe, OutputKind::kReadOnly, false, nullptr},
-      {"standard input closed", InputKind::kClosed, OutputKind::kPipe, false, "Input past end of file"},
-      {"all three closed", InputKind::kClosed, OutputKind::kClosed, true, nullptr},
+      // A closed stream is /dev/null to the program: the run ends normally.
+      {"standard output closed", InputKind::kPipe, OutputKind::kClosed, false, nullptr, 0},
+      {"standard output on a full device", InputKind::kPipe, OutputKind::kFull, false, nullptr, kAfterReport},
+      {"standard output open for reading only", InputKind::kPipe, OutputKind::kReadOnly, false, nullptr, kAfterReport},
+      {"standard input closed", InputKind::kClosed, OutputKind::kPipe, false, "Input past end of file", kAfterReport},
+      {"all three closed", InputKind::kClosed, OutputKind::kClosed, true, nullptr, kAfterReport},
   };
   for (const StreamsCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -399,7 +405,7 @@ TEST_F(Faults, StandardStreamsThatCannotBeUsedEndTheProgram) {
     options.output = c.output;
     options.close_stderr = c.close_stderr;
     Outcome outcome = Run(options, std::string("N\r3\rN\rY\r") + kDeclineToEnd);
-    ExpectEndedWithZero(outcome);
+    ExpectEndedWith(outcome, c.exit_status);
     if (c.report != nullptr) {
       EXPECT_EQ(outcome.output, Asked(kManualPrompt) + FatalReportBytes(c.report));
     }
@@ -418,7 +424,7 @@ TEST_F(Faults, StandardInputLeftNonBlockingIsWaitedFor) {
   program.Send(std::string("N\r3\rN\r") + kDeclineToEnd);
   program.CloseInput();
   Outcome outcome = OutcomeOf(program);
-  ExpectEndedWithZero(outcome);
+  ExpectEndedWith(outcome, 0);
   EXPECT_EQ(outcome.output,
             BuildExpectedRun({.passes = {{.count = "3", .sets = 3, .next = "N"}}}, HundredthsOfDay(kNoon)).output);
 }
@@ -456,7 +462,7 @@ TEST_F(Faults, ReaderThatGoesAwayEndsTheProgramAndKeepsThePickFile) {
       program.CloseInput();
     }
     Outcome outcome = OutcomeOf(program);
-    ExpectEndedWithZero(outcome);
+    ExpectEndedWith(outcome, kAfterReport);
     EXPECT_TRUE(ReadFile(directory + "/lotto.tmp") == sets) << "the pick file is not whole";
   }
 }
@@ -477,7 +483,7 @@ TEST_F(Faults, HangupSignalEndsTheProgramWithTheTerminalGivenBack) {
     }
     ASSERT_EQ(kill(session.Pid(), SIGHUP), 0);
     ASSERT_TRUE(session.WaitForExit()) << session.Dump();
-    EXPECT_TRUE(session.TermSignal() == SIGHUP || session.ExitCode() == 0) << session.Dump();
+    EXPECT_TRUE(session.TermSignal() == SIGHUP || session.ExitCode() == kAfterReport) << session.Dump();
     EXPECT_TRUE(e2e::SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))
         << "at start: " << e2e::DescribeTermios(session.TermiosAtStart())
         << "\nat end:   " << e2e::DescribeTermios(session.TermiosNow());
@@ -506,9 +512,10 @@ void Faults::CloseTerminalAndWaitForTheEnd(const HangupCase& c, bool hangup_igno
   program.CloseTerminal();  // the master side closed: the kernel hangs the terminal up
   ASSERT_TRUE(program.WaitForExit(kEndTime)) << "still running after the hangup";
   if (hangup_ignored) {
-    EXPECT_EQ(program.exit_code(), 0) << "signal " << program.term_signal();
+    // The lost terminal ends the answer ("Input past end of file"), or the key wait of the report.
+    EXPECT_EQ(program.exit_code(), kAfterReport) << "signal " << program.term_signal();
   } else {
-    EXPECT_TRUE(program.term_signal() == SIGHUP || program.exit_code() == 0)
+    EXPECT_TRUE(program.term_signal() == SIGHUP || program.exit_code() == kAfterReport)
         << "exit " << program.exit_code() << ", signal " << program.term_signal();
   }
 }

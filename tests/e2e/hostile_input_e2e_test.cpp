@@ -27,6 +27,9 @@ using std::chrono::seconds;
 
 constexpr char kPortThatNamesNothing[] = "/nonexistent/numora-lp";
 constexpr char kReportPlace[] = " in module KEMBRIX  at address ";
+// The exit statuses after an error report and after the break.
+constexpr int kAfterReport = 1;
+constexpr int kAfterBreak = 130;
 
 // Runs the program in directories of its own, with a printer port that names nothing.
 class Hostile : public RunDirectories {
@@ -75,13 +78,15 @@ TEST_F(Hostile, TenMegabytesOfRandomBytesEndTheProgram) {
     }
     Outcome outcome = Run(input, true, seconds(120));
     ASSERT_TRUE(outcome.exited) << "still running";
-    EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.signal, 0);
-    bool allowed_end = EndedNormally(outcome) || EndsWith(outcome.output, FatalReportBytes("Input past end of file")) ||
-                       EndsWith(outcome.output, FatalReportBytes("Device unavailable")) ||
-                       (c.keep_break_byte && EndsWith(outcome.output, "*Break*"));
-    EXPECT_TRUE(allowed_end) << "ends with: " << testing::PrintToString(outcome.output.substr(
-                                     outcome.output.size() - std::min<size_t>(outcome.output.size(), 300)));
+    bool reported = EndsWith(outcome.output, FatalReportBytes("Input past end of file")) ||
+                    EndsWith(outcome.output, FatalReportBytes("Device unavailable"));
+    bool broken = c.keep_break_byte && EndsWith(outcome.output, "*Break*");
+    EXPECT_TRUE(EndedNormally(outcome) || reported || broken)
+        << "ends with: "
+        << testing::PrintToString(outcome.output.substr(outcome.output.size() -
+                                                        std::min<size_t>(outcome.output.size(), 300)));
+    EXPECT_EQ(outcome.exit_code, reported ? kAfterReport : broken ? kAfterBreak : 0);
   }
 }
 
@@ -138,7 +143,6 @@ void AddByteRuns(const Question& question, std::vector<ByteRun>& runs) {
 void CheckByteRun(const ByteRun& run) {
   const Outcome& outcome = run.outcome;
   EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.signal, 0);
   if (!outcome.output.starts_with(run.before)) {
     ADD_FAILURE() << "the question was not reached: " << testing::PrintToString(outcome.output);
@@ -147,6 +151,7 @@ void CheckByteRun(const ByteRun& run) {
   std::string after = outcome.output.substr(run.before.size());
   if (run.byte == 3) {
     EXPECT_EQ(after, "*Break*");
+    EXPECT_EQ(outcome.exit_code, kAfterBreak);
     return;
   }
   bool bell = false;
@@ -154,9 +159,11 @@ void CheckByteRun(const ByteRun& run) {
   EXPECT_TRUE(after.starts_with((bell ? "\x07" : "") + echo + "\r\n")) << testing::PrintToString(after);
   if (run.question->prints_on_yes && (run.byte == 'Y' || run.byte == 'y')) {
     EXPECT_EQ(after, echo + "\r\n" + FatalReportBytes("Device unavailable"));
+    EXPECT_EQ(outcome.exit_code, kAfterReport);
     return;
   }
   EXPECT_TRUE(EndedNormally(outcome)) << testing::PrintToString(after);
+  EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_FALSE(outcome.pick_file_left);
 }
 
@@ -256,7 +263,7 @@ long PeakMemoryOfSets(int sets, const std::string& directory, std::string& outpu
   program.Send("N\r" + std::to_string(sets) + "\rN\r");
   program.CloseInput();
   EXPECT_TRUE(program.WaitForExit(seconds(180))) << "still running";
-  EXPECT_EQ(program.exit_code(), 0);
+  EXPECT_EQ(program.exit_code(), kAfterReport) << "the input ends at the review question";
   output = MaskPlace(program.output());
   return program.peak_rss_kb();
 }

@@ -125,7 +125,7 @@ TEST(PrinterRun, PortThatNamesNothingUsableIsDeviceUnavailableWithItsCause) {
     options.environment["NUMORA_LPT1"] = c.setting;
     options.capture_errors = true;
     ProgramRun run = RunWithInput("Y\r\r", options);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1) << "the exit status after a report";
     EXPECT_NE(run.output.find("Device unavailable in module KEMBRIX  at address "), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Make sure your printer"), std::string::npos);  // refused before the prompt

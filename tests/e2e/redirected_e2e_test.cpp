@@ -205,8 +205,8 @@ std::string UpToPrinterAnswer(const std::string& count) {
          Answered(kPrinterPrompt, "N");
 }
 
-// Input that ends inside an answer, or breaks it: the report, exit code 0, the pick file left as far as it
-// was written (an old one replaced), or, when the pick run had not yet opened it, the old one untouched.
+// Input that ends inside an answer, or breaks it: the report, exit status 1 (130 after the break), the pick
+// file left as far as it was written (an old one replaced), or, when the pick run had not yet opened it, the old one untouched.
 struct EndCase {
   const char* name;
   std::string input;
@@ -236,7 +236,7 @@ TEST_F(RedirectedRun, InputCutShortEndsTheRunAndKeepsThePickFile) {
     std::ofstream(directory + "/lotto.tmp", std::ios::binary) << old_contents;
     ProgramRun run = RunProgram(c.input, kNoon, directory);
     EXPECT_EQ(MaskPlace(run.output), c.waiting + c.report);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, c.report == "*Break*" ? 130 : 1);
     EXPECT_EQ(PickFileOf(run), c.sets_written < 0 ? old_contents : PickFileBytes(NoonSets(c.sets_written)));
   }
 }

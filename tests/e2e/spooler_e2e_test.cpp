@@ -111,6 +111,62 @@ TEST_F(SpoolerRun, Lpt1NotSetPrintsOnTheDefaultQueue) {
   EXPECT_EQ(scheduler_.Jobs(), PrintedJobs(script, RunOptions{}.frozen_time));  // a raw queue: bytes unchanged
 }
 
+// On the default queue the program's own text filter makes the pages: a job that holds only the manual
+// is one sheet, not a second blank one for the line end after its closing form feed. A command of
+// NUMORA_LPT1 gets every byte, so there that line end starts a page of its own.
+TEST_F(SpoolerRun, ManualAloneIsOneSheetOnTheDefaultQueue) {
+  if (access("/dev/lp0", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/lp0, which is then LPT1";
+  if (access("/usr/lib/cups/filter/texttopdf", X_OK) != 0) {
+    GTEST_SKIP() << "no text filter (Debian package cups-filters)";
+  }
+  ASSERT_TRUE(scheduler_.AddTextQueue("numora-text"));
+  ASSERT_TRUE(scheduler_.SetDefault("numora-text"));
+  struct Case {
+    const char* name;
+    std::string lpt1;
+    std::string input;
+    int pages;
+  };
+  const Case kCases[] = {
+      {"the manual alone", "", "Y\r\r1\rN\rN\rN\rN\rN\r", 1},
+      {"the manual and two sets", "", "Y\r\r2\rY\rN\rN\rN\rN\r", 2},
+      {"the manual alone through a command", "|lp -t NUMORA -o cpi=12 -o lpi=8", "Y\r\r1\rN\rN\rN\rN\rN\r", 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.environment = scheduler_.Environment();
+    if (!c.lpt1.empty()) options.environment["NUMORA_LPT1"] = c.lpt1;
+    options.capture_errors = true;
+    size_t before = scheduler_.Jobs().size();
+    ProgramRun run = RunWithInput(c.input, options);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.errors, "");
+    ASSERT_TRUE(scheduler_.WaitForJobs(before + 1));
+    EXPECT_EQ(PrintScheduler::PageCount(scheduler_.Jobs().back()), c.pages);
+  }
+}
+
+// Started by a parent that left SIGCHLD ignored: the program still waits for lp, and ends as soon as it has
+// handed the job on (no "Device timeout" after the busy limit).
+TEST_F(SpoolerRun, ParentThatIgnoresSigchldChangesNothing) {
+  RunScript script;
+  script.passes = {PrintedPass(2, "N")};
+  RunOptions options;
+  options.environment = scheduler_.Environment();
+  options.environment["NUMORA_LPT1"] = "|lp -d numora-raw -o raw";
+  options.child_signal_ignored = true;
+  options.capture_errors = true;
+  options.timeout_seconds = 20;  // below the busy limit: a run that waits for it fails here
+  ExpectedRun expected = BuildExpectedRun(script, HundredthsOfDay(options.frozen_time));
+  ProgramRun run = RunWithInput(InputOf(expected.answers, "\n"), options);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, expected.output);
+  EXPECT_EQ(run.errors, "");
+  ASSERT_TRUE(scheduler_.WaitForJobs(1));
+  EXPECT_EQ(scheduler_.Jobs(), PrintedJobs(script, options.frozen_time));
+}
+
 // A job the scheduler refuses: the report at the close of the pick run, lp's own words on standard error.
 TEST_F(SpoolerRun, RefusedJobIsADeviceIoErrorWithTheSpoolersMessage) {
   if (access("/dev/lp0", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/lp0, which is then LPT1";
@@ -128,7 +184,7 @@ TEST_F(SpoolerRun, RefusedJobIsADeviceIoErrorWithTheSpoolersMessage) {
     SCOPED_TRACE(c.command);
     std::string errors;
     ProgramRun run = Run(script, c.lpt1, errors);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1) << "the exit status after a report";
     EXPECT_EQ(MaskPlace(run.output), expected_output_ + FatalReportBytes("Device I/O error"));
     EXPECT_EQ(errors, "numora: LPT1 (" + c.command + "): " + c.message + "\nnumora: LPT1 (" + c.command +
                           "): the command ended with exit status 1\n");
@@ -155,7 +211,7 @@ TEST_F(SpoolerRun, SchedulerThatDoesNotAnswerIsADeviceTimeoutAfter30Seconds) {
     std::cerr << "lp gave up on the stopped scheduler by itself after "
               << std::chrono::duration_cast<milliseconds>(took).count() << " ms: " << errors << "trying again\n";
   }
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1) << "the exit status after a report";
   EXPECT_GE(took, seconds(30));
   EXPECT_LT(took, seconds(45));
   EXPECT_EQ(MaskPlace(run.output), expected_output_ + FatalReportBytes("Device timeout"));
@@ -189,7 +245,7 @@ TEST_F(SpoolerRun, BreakEndsTheWaitForTheSchedulerAtOnce) {
   EXPECT_LT(Clock::now() - pressed, milliseconds(3000));
   ASSERT_TRUE(session.WaitForText(kHitAnyKey)) << session.Dump();
   ASSERT_TRUE(e2e::PressKeyUntilExit(session)) << session.Dump();
-  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.ExitCode(), 130) << "the exit status after the break";
   EXPECT_TRUE(e2e::SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))
       << e2e::DescribeTermios(session.TermiosNow());
   EXPECT_FALSE(session.AltScreen());

@@ -195,7 +195,7 @@ TEST(TerminalScreens, CtrlCShowsBreakBehindTheTypedTextAndWaitsForAKey) {
   session.Settle(std::chrono::milliseconds(1000));
   EXPECT_FALSE(session.Exited()) << "ended without waiting for a fresh key" << session.Dump();
   ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
-  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.ExitCode(), 130) << "the exit status after the break";
 }
 
 // lotto.tmp is a directory, so creating the PickFile after the printer question fails.
@@ -217,7 +217,7 @@ TEST(TerminalScreens, FileErrorReportsTheErrorAndWaitsForAKey) {
   session.Settle();
   EXPECT_FALSE(session.Exited()) << "ended without the key wait" << session.Dump();
   ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
-  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.ExitCode(), 1) << "the exit status after a report";
 }
 
 TEST(TerminalScreens, CtrlTShowsAndHidesTheKeyLabelRow) {
@@ -299,7 +299,7 @@ TEST(TerminalScreens, TerminalWithoutTheColourGridReportsIllegalFunctionCall) {
         << session.Dump();
     EXPECT_EQ(session.RowText(4), "") << session.Dump();
     ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
-    EXPECT_EQ(session.ExitCode(), 0);
+    EXPECT_EQ(session.ExitCode(), 1) << "the exit status after a start-up failure report";
   }
 }
 

@@ -117,6 +117,7 @@ TEST(TerminalReplies, RepliesStillOnTheirWayAtTheEndAreNotLeftForTheShell) {
       ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
     }
     EXPECT_EQ(session.InputLeftForTheShell(), "");
+    EXPECT_EQ(session.ExitCode(), 130) << "the exit status after the break";
   }
 }
 

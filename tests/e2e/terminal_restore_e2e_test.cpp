@@ -67,14 +67,14 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     const char* name;
     std::function<void(PtySession&)> run;
     bool lotto_tmp_is_directory;
-    bool exits_with_zero;
+    int exit_status;         // -1: ended by SIGTERM
     const char* diagnostic;  // the line standard error shows on the terminal given back, or nullptr
   };
   const Case kCases[] = {
-      {"normal end", EndNormally, false, true, nullptr},
-      {"break and key", EndWithBreak, false, true, nullptr},
-      {"error report and key", EndWithFileError, true, true, "numora: lotto.tmp is a directory; it is left alone"},
-      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, false, nullptr},
+      {"normal end", EndNormally, false, 0, nullptr},
+      {"break and key", EndWithBreak, false, 130, nullptr},
+      {"error report and key", EndWithFileError, true, 1, "numora: lotto.tmp is a directory; it is left alone"},
+      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, -1, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -85,8 +85,10 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     }
     PtySession session(options);
     ASSERT_NO_FATAL_FAILURE(c.run(session));
-    if (c.exits_with_zero) {
-      EXPECT_EQ(session.ExitCode(), 0) << session.Dump();
+    if (c.exit_status >= 0) {
+      EXPECT_EQ(session.ExitCode(), c.exit_status) << session.Dump();
+    } else {
+      EXPECT_EQ(session.TermSignal(), SIGTERM) << session.Dump();
     }
     EXPECT_TRUE(SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))
         << "at start: " << DescribeTermios(session.TermiosAtStart())
@@ -128,6 +130,7 @@ TEST(TerminalRestore, CursorStyleFoundAtStartIsGivenBack) {
     options.preamble = std::string(kShellLine) + "\r\n" + std::string(c.style);
     PtySession session(options);
     ASSERT_NO_FATAL_FAILURE(EndNormally(session));
+    EXPECT_EQ(session.ExitCode(), 0);
     const std::string& output = session.Output();
     // Asked first in the start-up sequences, before the alternate screen and the first prompt.
     EXPECT_EQ(output.find("\x1bP$q q\x1b\\\x1b[c\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h"), 0u);

@@ -70,7 +70,7 @@ TEST(TerminalSets, SetsShowNoCursorAndCtrlCBreaksThem) {
   EXPECT_GT(kept, 0);
   EXPECT_LT(kept, 100000000LL * 45) << "every set was made";  // a set is at least 45 bytes
   EXPECT_EQ(PickFileTail(session, 2), "\r\n") << "a set line cut short";
-  ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
+  ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();  EXPECT_EQ(session.ExitCode(), 130) << "the exit status after the break";
 }
 
 // Keys typed while the sets are made are kept for the next answer, not taken by the look for the break.

@@ -106,7 +106,51 @@ TEST(DiagnosticLines, EachCauseLineIsNamedAfterTheProgram) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.causes);
-    EXPECT_EQ(DiagnosticLines(c.causes), c.expected);
+    EXPECT_EQ(DiagnosticLines(c.causes, true), c.expected);
+  }
+}
+
+// C1 controls (a CSI is U+009B, or the byte 9B) would act on the terminal as their C0 forms do.
+TEST(ShownOnTerminal, ControlCharactersOfEitherSetBecomeQuestionMarks) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    bool utf8;
+    std::string_view shown;
+  };
+  constexpr Case kCases[] = {
+      {"U+009B in UTF-8", "a\xc2\x9b" "31mb", true, "a?31mb"},
+      {"U+0080 and U+009F", "\xc2\x80\xc2\x9f", true, "??"},
+      {"U+00A0 and U+00E9 stay", "\xc2\xa0\xc3\xa9", true, "\xc2\xa0\xc3\xa9"},
+      {"three- and four-byte characters stay", "\xe2\x82\xac\xf0\x9f\x8e\xb2", true, "\xe2\x82\xac\xf0\x9f\x8e\xb2"},
+      {"a lone byte 9B in UTF-8", "a\x9b" "31m", true, "a?31m"},
+      {"U+009B in an overlong form", "\xe0\x82\x9b", true, "???"},
+      {"a sequence cut short", "\xe2\x82x", true, "??x"},
+      {"the byte 9B in another locale", "a\x9b" "31m", false, "a?31m"},
+      {"UTF-8 of U+009B in another locale", "\xc2\x9b", false, "\xc2?"},
+      {"Latin-1 letters in another locale", "j\xf6rg\xa0", false, "j\xf6rg\xa0"},
+      {"C0 and DEL in another locale", "\x1b\x7f", false, "??"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShownOnTerminal(c.text, c.utf8), c.shown);
+  }
+}
+
+TEST(ExitStatusAfter, TheBreakAndTheStackMessageHaveTheirOwn) {
+  struct Case {
+    ErrorKey key;
+    ExitStatus status;
+  };
+  constexpr Case kCases[] = {
+      {ErrorKey{kErrorGroup, kDiskFull}, kExitAfterReport},
+      {ErrorKey{kStartupGroup, 1}, kExitAfterReport},
+      {kBreakPiece, kExitAfterBreak},
+      {ErrorKey{kStartupLayerGroup, 0}, kExitAfterStackMessage},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.key.group);
+    EXPECT_EQ(ExitStatusAfter(RunTimeError(c.key, CallSite{})), c.status);
   }
 }
 

@@ -25,6 +25,7 @@ struct FakePort {
   std::deque<PrinterCondition> conditions;  // given to the next writes, before they succeed again
   PrinterCondition close_condition = PrinterCondition::kWritten;  // what the close of the port tells
   std::string cause;                                               // the cause of any failure
+  bool prints_as_pages = false;                                    // a queue that turns text into pages
 };
 
 // Printer ports that, like the Linux printer drivers, refuse a second open while one is open.
@@ -56,6 +57,7 @@ class FakePrinterPlatform : public PrinterPlatform {
     }
     PrinterCondition Close() override { return port_.close_condition; }
     std::string FailureCause() const override { return port_.cause; }
+    bool PrintsAsPages() const override { return port_.prints_as_pages; }
 
    private:
     FakePort& port_;
@@ -374,6 +376,60 @@ TEST_F(PrinterTest, CloseOfEverythingRaisesAJobThatWasNotTaken) {
     EXPECT_FALSE(RaisedBy([&] { printer.CloseEverything(); }));  // released: nothing left to wait for
     EXPECT_EQ(lpt1.bytes, "set\r\n");
   }
+}
+
+// Where the printout is turned into pages, the line ends after a job's last form feed would start a blank
+// page: they are held back, sent before any byte that follows them, and dropped at the job's end.
+TEST_F(PrinterTest, LineEndsAfterTheLastFormFeedOfAJobAreNotSentWhereItPrintsAsPages) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;  // print statements through the PrinterTarget
+    std::string pages;               // what a queue that prints as pages gets
+  };
+  const Case cases[] = {
+      {"the manual alone", {"manual", "\x0c"}, "manual\r\n\x0c"},
+      {"the manual and then sets", {"manual", "\x0c", "set 1", "set 2"}, "manual\r\n\x0c\r\nset 1\r\nset 2\r\n"},
+      {"empty lines after the form feed", {"manual", "\x0c", "", ""}, "manual\r\n\x0c"},
+      {"two form feeds", {"\x0c", "\x0c"}, "\x0c\r\n\x0c"},
+      {"sets alone: no form feed", {"set 1", ""}, "set 1\r\n\r\n"},
+      {"a form feed inside a line", {"a\x0c" "b"}, "a\x0c" "b\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool prints_as_pages : {true, false}) {
+      FakePrinterPlatform platform;
+      PrinterPorts printer(platform);
+      platform.ports[1].prints_as_pages = prints_as_pages;
+      std::string every_byte;
+      for (const std::string& line : c.lines) {
+        PrintLine(printer.Target(), line);
+        every_byte += line + "\r\n";
+      }
+      printer.CloseEverything();
+      EXPECT_EQ(platform.ports[1].bytes, prints_as_pages ? c.pages : every_byte);
+      EXPECT_EQ(printer.Target().Column(), 0) << "the column moves as if they were sent";
+    }
+  }
+}
+
+// A new job after the close of everything starts without the line ends the last one dropped.
+TEST_F(PrinterTest, HeldLineEndsBelongToTheirJob) {
+  FakePort& lpt1 = platform_.ports[1];
+  lpt1.prints_as_pages = true;
+  PrintLine(printer_.Target(), "\x0c");
+  printer_.CloseEverything();
+  PrintLine(printer_.Target(), "next");
+  printer_.CloseEverything();
+  EXPECT_EQ(lpt1.bytes, "\x0cnext\r\n");
+  EXPECT_EQ(lpt1.opens, 2);
+
+  // A failure while they are sent: the port is given up, and the next job has none of them either.
+  PrintLine(printer_.Target(), "\x0c");
+  lpt1.conditions = {PrinterCondition::kWritten, PrinterCondition::kWriteFault};
+  EXPECT_EQ(ErrorOf([&] { printer_.Target().PutChar('x'); }), kDeviceFault);
+  EXPECT_EQ(lpt1.closes, 3);
+  PrintLine(printer_.Target(), "y");
+  EXPECT_EQ(lpt1.bytes, "\x0cnext\r\n\x0c\ry\r\n");
 }
 
 TEST_F(PrinterTest, BreakDuringAWriteIsTheBreak) {

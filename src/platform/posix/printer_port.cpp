@@ -155,8 +155,8 @@ class DeviceFile : public PrinterDevice {
 // command's. Writing and waiting for it at the close make no progress while it takes nothing.
 class Spooler : public PrinterDevice {
  public:
-  Spooler(std::unique_ptr<ChildCommand> command, std::string label, PrinterWaits waits)
-      : command_(std::move(command)), label_(std::move(label)), waits_(waits) {}
+  Spooler(std::unique_ptr<ChildCommand> command, std::string label, PrinterWaits waits, bool prints_as_pages)
+      : command_(std::move(command)), label_(std::move(label)), waits_(waits), prints_as_pages_(prints_as_pages) {}
 
   // Writes the byte; a full pipe is waited for while the command runs, up to the busy limit.
   PrinterCondition WriteByte(uint8_t byte) override {
@@ -199,6 +199,7 @@ class Spooler : public PrinterDevice {
   }
 
   std::string FailureCause() const override { return cause_; }
+  bool PrintsAsPages() const override { return prints_as_pages_; }
 
  private:
   // Writes to the pipe so that a command that has ended gives EPIPE and never a SIGPIPE that would end
@@ -297,6 +298,7 @@ class Spooler : public PrinterDevice {
   std::unique_ptr<ChildCommand> command_;
   std::string label_;
   PrinterWaits waits_;
+  bool prints_as_pages_;
   Clock::time_point progress_at_;
   std::string cause_;
 };
@@ -370,10 +372,11 @@ std::string JoinWords(const std::vector<std::string>& words) {
   return line;
 }
 
-// Starts a spooler command (program: its path, or a name searched on PATH) fed through a pipe.
+// Starts a spooler command (program: its path, or a name searched on PATH) fed through a pipe;
+// prints_as_pages: the command is the program's own text filter queue.
 std::unique_ptr<PrinterDevice> StartSpooler(const PrinterSetting& setting, const std::string& program,
                                             const std::vector<std::string>& words, const PrinterWaits& waits,
-                                            std::string& cause) {
+                                            bool prints_as_pages, std::string& cause) {
   if (words.empty()) {
     cause = SettingText(setting) + "no command after the |";
     return nullptr;
@@ -384,7 +387,8 @@ std::unique_ptr<PrinterDevice> StartSpooler(const PrinterSetting& setting, const
     cause = SettingText(setting) + "cannot start " + words[0] + ": " + std::strerror(error);
     return nullptr;
   }
-  return std::make_unique<Spooler>(std::move(command), setting.port_name + " (" + JoinWords(words) + ")", waits);
+  return std::make_unique<Spooler>(std::move(command), setting.port_name + " (" + JoinWords(words) + ")", waits,
+                                   prints_as_pages);
 }
 
 }  // namespace
@@ -394,7 +398,8 @@ std::unique_ptr<PrinterDevice> OpenPrinterSetting(const PrinterSetting& setting,
   cause.clear();
   if (!setting.value.empty() && setting.value.front() == '|') {
     std::vector<std::string> words = SplitWords(std::string_view(setting.value).substr(1));
-    return StartSpooler(setting, words.empty() ? std::string() : words[0], words, waits, cause);
+    // A command of the user's own gets every byte: it may be a raw queue.
+    return StartSpooler(setting, words.empty() ? std::string() : words[0], words, waits, false, cause);
   }
   return OpenDevicePath(setting, waits, cause);
 }
@@ -443,7 +448,7 @@ std::unique_ptr<PrinterDevice> LinuxPrinterPlatform::OpenPort(int port) {
       return nullptr;
     }
     setting.value = "|" + JoinWords(kDefaultSpoolerWords);
-    return StartSpooler(setting, lp, kDefaultSpoolerWords, waits_, cause_);
+    return StartSpooler(setting, lp, kDefaultSpoolerWords, waits_, true, cause_);
   }
   return OpenPrinterSetting(setting, waits_, cause_);
 }

@@ -28,6 +28,8 @@ void PrepareProcess() {
   }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // A parent may have left SIGCHLD ignored: a command's end could then never be waited for.
+  std::signal(SIGCHLD, SIG_DFL);
 }
 
 namespace {
@@ -157,18 +159,25 @@ bool ChildCommand::Ended() {
   pid_t reaped;
   while ((reaped = waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
   }
-  if (reaped != pid_) return false;
+  // ECHILD: the system has reaped it already (SIGCHLD ignored after all), so it has ended, and how is
+  // not known.
+  const bool reaped_elsewhere = reaped < 0 && errno == ECHILD;
+  if (reaped != pid_ && !reaped_elsewhere) return false;
   ended_ = true;
+  status_known_ = !reaped_elsewhere;
   status_ = status;
   TakeErrors();
   CloseIfOpen(exit_fd_);
   return true;
 }
 
-bool ChildCommand::Succeeded() const { return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+bool ChildCommand::Succeeded() const {
+  return ended_ && status_known_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+}
 
 std::string ChildCommand::DescribeEnd() const {
   if (!ended_) return "is still running";
+  if (!status_known_) return "ended, and its exit status cannot be known (the system did not keep it to be waited for)";
   if (WIFSIGNALED(status_)) {
     int signal_number = WTERMSIG(status_);
     return "was ended by signal " + std::to_string(signal_number) + " (" + strsignal(signal_number) + ")";

@@ -10,8 +10,9 @@
 #include <vector>
 
 // Opens /dev/null on any of the three standard streams that is closed (so no file of the program
-// takes their numbers), and ignores SIGPIPE and SIGXFSZ so that a reader that went away or a file-size
-// limit comes back as an error of the write.
+// takes their numbers), ignores SIGPIPE and SIGXFSZ so that a reader that went away or a file-size
+// limit comes back as an error of the write, and sets SIGCHLD to its default so that the commands it
+// starts can be waited for.
 void PrepareProcess();
 
 // A command started without a shell: its standard input a pipe that the program writes, its standard
@@ -44,9 +45,10 @@ class ChildCommand {
   size_t Unread() const;
   // Keeps what the command has written to its standard error so far.
   void TakeErrors();
-  // True once the command has ended (it is then reaped, and its last error messages taken).
+  // True once the command has ended (it is then reaped, and its last error messages taken). A command
+  // that cannot be waited for (the system reaped it) has ended too, with its exit status unknown.
   bool Ended();
-  // True when the command ended with exit status 0.
+  // True when the command ended with exit status 0 (known to be 0).
   bool Succeeded() const;
   // How it ended, in plain words: "ended with exit status 3", "was ended by signal 9 (Killed)".
   std::string DescribeEnd() const;
@@ -61,6 +63,7 @@ class ChildCommand {
   int errors_;
   int exit_fd_;
   bool ended_ = false;
+  bool status_known_ = true;
   int status_ = 0;
   std::string error_tail_;
   bool tail_cut_ = false;

@@ -1,13 +1,16 @@
 // Standard output and redirected standard input on their file descriptors.
 #include "platform/posix/std_streams.h"
 
+#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "errors/run_time_error.h"
+#include "platform/vt/renderer.h"
 
 namespace {
 constexpr size_t kOutputBlock = 64 * 1024;
@@ -69,4 +72,25 @@ bool ByteKeySource::KeyWaiting() {
 Key ByteKeySource::ReadKey() {
   if (position_ >= buffer_.size() && !Fill(true)) return Key{KeyName::kEndOfInput, 0};
   return CharacterKey(static_cast<uint8_t>(buffer_[position_++]));
+}
+
+namespace {
+
+// The locale name that governs the character set: LC_ALL, else LC_CTYPE, else LANG, the first one set and
+// not empty; empty when none is.
+std::string_view CharacterSetLocaleName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool LocaleIsUtf8() {
+  // A statically linked C library often has no locales at all: the name then still says what the terminal
+  // shows.
+  const char* codeset = nl_langinfo(CODESET);
+  return (codeset != nullptr && CodesetIsUtf8(codeset)) || LocaleNameIsUtf8(CharacterSetLocaleName());
 }

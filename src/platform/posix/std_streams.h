@@ -23,12 +23,18 @@ class FileStandardOutput : public StandardOutput {
   std::string failure_cause_;  // what the system said when the stream was lost
 };
 
+// True when the locale's character set is UTF-8: the C library's codeset, or where the C library could not
+// load the locale (it then stays in the C locale), the locale name in LC_ALL, LC_CTYPE or LANG (the first
+// set). The caller has called setlocale(LC_CTYPE, "").
+bool LocaleIsUtf8();
+
 // Standard error: each piece written at once, whole. One that cannot be written changes nothing: there is
 // nobody left to tell.
 class FileStandardError : public StandardError {
  public:
   explicit FileStandardError(int fd) : fd_(fd) {}
   void Write(std::string_view bytes) override { WriteAll(fd_, bytes); }
+  bool ShowsUtf8() const override { return LocaleIsUtf8(); }
 
  private:
   int fd_;

@@ -22,7 +22,6 @@
 #include "platform/posix/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -39,6 +38,7 @@
 #include <string>
 
 #include "errors/run_time_error.h"
+#include "platform/posix/std_streams.h"
 #include "platform/posix/write_all.h"
 #include "platform/vt/terminal_replies.h"
 
@@ -287,26 +287,10 @@ TerminalFds FindTerminals() {
   return fds;
 }
 
-namespace {
-
-// The locale name that governs the character set: LC_ALL, else LC_CTYPE, else LANG, the first one set and
-// not empty; empty when none is.
-std::string_view CharacterSetLocaleName() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && value[0] != '\0') return value;
-  }
-  return {};
-}
-
-}  // namespace
 
 RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
   TerminalTraits traits{std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR")};
-  // A locale the C library could not load leaves it in the C locale; the name in the environment then still
-  // says what the terminal shows (a statically linked C library often has no locales at all).
-  const char* codeset = nl_langinfo(CODESET);
-  traits.utf8 = (codeset != nullptr && CodesetIsUtf8(codeset)) || LocaleNameIsUtf8(CharacterSetLocaleName());
+  traits.utf8 = LocaleIsUtf8();
   return RenderOptionsFor(rows, columns, traits);
 }
 

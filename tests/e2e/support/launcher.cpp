@@ -102,12 +102,13 @@ void Place(int from, int target) {
   }
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
-  for (int signal_number : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) sigaction(signal_number, &defaults, nullptr);
-  if (options.hangup_ignored) {
-    struct sigaction ignored {};
-    ignored.sa_handler = SIG_IGN;
-    sigaction(SIGHUP, &ignored, nullptr);
+  for (int signal_number : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM, SIGCHLD}) {
+    sigaction(signal_number, &defaults, nullptr);
   }
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  if (options.hangup_ignored) sigaction(SIGHUP, &ignored, nullptr);
+  if (options.child_signal_ignored) sigaction(SIGCHLD, &ignored, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

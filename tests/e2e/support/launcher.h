@@ -72,6 +72,8 @@ struct LaunchOptions {
   // output then does not end with the program.
   bool hold_terminal = false;
   bool hangup_ignored = false;  // started with SIGHUP ignored, as nohup starts a program
+  // Started with SIGCHLD ignored, as some daemons and job runners start a program.
+  bool child_signal_ignored = false;
 };
 
 // One run of the program. Safe to use from several threads at once: the child runs nothing but system calls

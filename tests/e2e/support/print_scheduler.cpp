@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -87,6 +88,8 @@ bool PrintScheduler::WriteFiles() {
   for (const char* sub : {"etc", "bin", "bin/backend", "spool", "cache", "state", "log", "jobs", "tmp"}) {
     if (mkdir((d + "/" + sub).c_str(), 0755) != 0) return false;
   }
+  // The filters of a text queue run as user lp and keep their temporary files here.
+  if (chmod((d + "/tmp").c_str(), 01777) != 0) return false;
   for (const char* shared : {"daemon", "filter", "driver", "notifier"}) {
     if (symlink((std::string("/usr/lib/cups/") + shared).c_str(), (d + "/bin/" + shared).c_str()) != 0) return false;
   }
@@ -148,6 +151,47 @@ bool PrintScheduler::AddQueue(const std::string& name, bool accepting) {
   return accepting || RunCommand({"/usr/sbin/cupsreject", name});
 }
 
+// A printer that takes PDF as it comes: the scheduler's filters turn plain text into PDF pages for it.
+constexpr char kTextQueuePpd[] =
+    "*PPD-Adobe: \"4.3\"\n"
+    "*FormatVersion: \"4.3\"\n"
+    "*FileVersion: \"1.0\"\n"
+    "*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n"
+    "*PCFileName: \"NUMORATX.PPD\"\n"
+    "*Manufacturer: \"NUMORA\"\n"
+    "*Product: \"(NUMORA text capture)\"\n"
+    "*ModelName: \"NUMORA text capture\"\n"
+    "*ShortNickName: \"NUMORA text capture\"\n"
+    "*NickName: \"NUMORA text capture\"\n"
+    "*PSVersion: \"(3010.000) 0\"\n"
+    "*LanguageLevel: \"3\"\n"
+    "*ColorDevice: False\n"
+    "*DefaultColorSpace: Gray\n"
+    "*FileSystem: False\n"
+    "*Throughput: \"1\"\n"
+    "*TTRasterizer: Type42\n"
+    "*cupsFilter2: \"application/vnd.cups-pdf application/pdf 0 -\"\n"
+    "*OpenUI *PageSize: PickOne\n"
+    "*OrderDependency: 10 AnySetup *PageSize\n"
+    "*DefaultPageSize: A4\n"
+    "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+    "*CloseUI: *PageSize\n"
+    "*OpenUI *PageRegion: PickOne\n"
+    "*OrderDependency: 10 AnySetup *PageRegion\n"
+    "*DefaultPageRegion: A4\n"
+    "*PageRegion A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+    "*CloseUI: *PageRegion\n"
+    "*DefaultImageableArea: A4\n"
+    "*ImageableArea A4: \"18 36 577 806\"\n"
+    "*DefaultPaperDimension: A4\n"
+    "*PaperDimension A4: \"595 842\"\n";
+
+bool PrintScheduler::AddTextQueue(const std::string& name) {
+  const std::string ppd = directory_ + "/" + name + ".ppd";
+  return WriteText(ppd, kTextQueuePpd) && RunCommand({kLpadmin, "-p", name, "-E", "-v", "capture:/", "-P", ppd});
+}
+
 bool PrintScheduler::SetDefault(const std::string& name) { return RunCommand({kLpadmin, "-d", name}); }
 
 void PrintScheduler::Freeze() {
@@ -180,6 +224,18 @@ bool PrintScheduler::WaitForJobs(size_t count, milliseconds timeout) const {
     std::this_thread::sleep_for(milliseconds(100));
   }
   return true;
+}
+
+int PrintScheduler::PageCount(const std::string& job) {
+  // Each page object names its type; the page tree's own "/Type /Pages" does not count.
+  int pages = 0;
+  for (const char* mark : {"/Type /Page", "/Type/Page"}) {
+    for (size_t at = job.find(mark); at != std::string::npos; at = job.find(mark, at + 1)) {
+      char next = at + std::strlen(mark) < job.size() ? job[at + std::strlen(mark)] : ' ';
+      if (next != 's') ++pages;
+    }
+  }
+  return pages;
 }
 
 std::map<std::string, std::string> PrintScheduler::Environment() const {

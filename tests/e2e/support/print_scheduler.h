@@ -24,6 +24,9 @@ class PrintScheduler {
 
   // Adds a raw queue that keeps its jobs; a rejecting one refuses every job.
   bool AddQueue(const std::string& name, bool accepting = true);
+  // Adds a text queue: plain text goes through the scheduler's text filter, which makes the pages, and the
+  // queue keeps each job as the PDF the filter made.
+  bool AddTextQueue(const std::string& name);
   // Makes the queue the scheduler's default.
   bool SetDefault(const std::string& name);
   // Stops the scheduler's process in its tracks (SIGSTOP), and lets it go on again.
@@ -34,6 +37,9 @@ class PrintScheduler {
   std::vector<std::string> Jobs() const;
   // Waits until at least count jobs have been printed; false when the time ran out first.
   bool WaitForJobs(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(15000)) const;
+
+  // The number of pages of a job of a text queue (a PDF).
+  static int PageCount(const std::string& job);
 
   // The scheduler's socket, as CUPS_SERVER names it.
   const std::string& server() const { return socket_; }

@@ -59,6 +59,7 @@ ProgramRun RunWithInput(const std::string& input, const RunOptions& options) {
   launch.arguments = options.arguments;
   launch.directory = run.directory;
   launch.frozen_time = options.frozen_time;
+  launch.child_signal_ignored = options.child_signal_ignored;
   launch.environment.assign(options.environment.begin(), options.environment.end());
   std::string errors_directory = options.capture_errors ? MakeTemporaryDirectory() : "";
   if (options.capture_errors) launch.stderr_path = errors_directory + "/stderr";

@@ -23,6 +23,7 @@ struct RunOptions {
   std::string directory;                             // run here instead of in a fresh directory
   int timeout_seconds = 60;                          // the program is killed after this long
   bool capture_errors = false;                       // standard error into ProgramRun::errors (else the test's)
+  bool child_signal_ignored = false;                 // started with SIGCHLD ignored
 };
 
 // Runs the program with input as its standard input (a pipe, closed after the input).

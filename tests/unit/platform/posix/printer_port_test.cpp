@@ -224,6 +224,7 @@ TEST_F(PrinterPortTest, Lpt1WithoutSettingOrDeviceIsTheDefaultPrintQueue) {
   LinuxPrinterPlatform platform;
   auto lpt1 = platform.OpenPort(1);
   ASSERT_NE(lpt1, nullptr);
+  EXPECT_TRUE(lpt1->PrintsAsPages()) << "the text filter makes the pages";
   EXPECT_TRUE(WriteAll(*lpt1, "job\r\n\x0c\r\n"));
   EXPECT_EQ(lpt1->Close(), PrinterCondition::kWritten);
   EXPECT_EQ(ReadFile(dir_ / "arguments"), "-t NUMORA -o cpi=12 -o lpi=8\n");
@@ -256,6 +257,7 @@ TEST_F(PrinterPortTest, SpoolerGetsTheBytesAsOneJobEndedByTheClose) {
   fs::path job = dir_ / "job";
   auto device = Open("|  dd   of=" + job.string() + "  status=none ");
   ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(device->PrintsAsPages()) << "a command of the user's own may be a raw queue";
   const std::string bytes = AllBytes() + "\r\n\x0c\r\n";
   EXPECT_TRUE(WriteAll(*device, bytes));
   EXPECT_EQ(device->Close(), PrinterCondition::kWritten);  // closes the pipe and waits for the command
