@@ -70,6 +70,7 @@ TEST_F(PageRun, PickFilePastThePagesMemoryIsDiskFull) {
   ASSERT_TRUE(session.WaitForText("Disk full", std::chrono::milliseconds(30000))) << session.Dump();
   ASSERT_TRUE(session.WaitForText(kHitAnyKey)) << session.Dump();
   ASSERT_TRUE(e2e::PressKeyUntilExit(session)) << session.Dump();
+  EXPECT_EQ(session.ExitCode(), 1);
   EXPECT_NE(session.Evaluate("window.numoraPage.causes.join('\\n')").find("the page's memory for files is full"),
             std::string::npos)
       << session.Evaluate("window.numoraPage.causes");

@@ -197,6 +197,7 @@ TEST_F(PageScreens, BreakEndsTheRunAndThePageStartsItAgain) {
   session.Settle(std::chrono::milliseconds(800));
   EXPECT_FALSE(session.Exited()) << "ended without waiting for a fresh key" << session.Dump();
   ASSERT_TRUE(e2e::PressKeyUntilExit(session)) << session.Dump();
+  EXPECT_EQ(session.ExitCode(), 130);
   EXPECT_FALSE(session.Last().alt_screen) << "the program's screen was not left" << session.Dump();
   EXPECT_TRUE(session.WaitForText("NUMORA has ended. Press Enter to start it again.")) << session.Dump();
   EXPECT_EQ(session.Evaluate("document.getElementById('ended').hidden"), "false");

@@ -77,6 +77,8 @@ class PageStandardOutput final : public StandardOutput {
 class PageStandardError final : public StandardError {
  public:
   void Write(std::string_view bytes) override { page::WriteStandardError(bytes); }
+  // The page shows the lines as UTF-8 text.
+  bool ShowsUtf8() const override { return true; }
 };
 
 class PageSystem final : public System {
