@@ -1,6 +1,6 @@
 // A static web server for the page on 127.0.0.1: plain files, no special headers, as any static host
 // serves them. node scripts/serve_page.mjs DIRECTORY [PORT]; PORT 0 takes a free port. It prints
-// "serving http://127.0.0.1:PORT/" once it listens and stops at SIGTERM, SIGINT or the end of its input.
+// "serving http://127.0.0.1:PORT/" once it listens and stops at SIGTERM or SIGINT (Ctrl-C).
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
@@ -36,7 +36,10 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   const [directory, port = '8080'] = process.argv.slice(2);
   const server = await servePage(directory, Number(port));
   console.log(`serving http://127.0.0.1:${server.address().port}/`);
-  const stop = () => server.close(() => process.exit(0));
+  const stop = () => {
+    server.close(() => process.exit(0));
+    server.closeAllConnections();
+  };
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
 }
