@@ -3,6 +3,7 @@
 #   numora_<version>_amd64.deb               the Debian package (the program linked against the system's libraries)
 #   numora-<version>-linux-x86_64.tar.gz     the static program for any x86-64 Linux, its manual page, README, LICENSE
 #   numora-<version>-windows-x86_64.zip      numora.exe for 64-bit Windows (static), README, LICENSE
+#   numora-<version>-web.zip                 the page (the program as WebAssembly in an xterm.js terminal), README, LICENSE
 #   SHA256SUMS                               the checksum of each
 # It builds from a fresh clone of the last commit, so it refuses a tree with changes that are not committed.
 # Every time in the artifacts is the last commit's (SOURCE_DATE_EPOCH), archive members are sorted, their
@@ -102,7 +103,18 @@ make_windows_zip() {
   bash "$source/scripts/windows_zip.sh" "$windows" "$dist" "$version"
 }
 
-makers=(make_deb make_linux_tarball make_windows_zip)
+# The page, for any browser: build-web/page as scripts/web.sh makes it in the clone (it opens from disk),
+# with the README and LICENSE.
+make_web_zip() {
+  local dist=$1 build=$2 source=$3 name="numora-$version-web"
+  (cd "$source" && bash scripts/web.sh >/dev/null 2>"$build/web.log") || { cat "$build/web.log" >&2; return 1; }
+  local stage="$build/stage-web"
+  rm -rf "$stage"
+  stage_files "$stage" "$name" 0644 "$source"/build-web/page/* "$source/README.md" "$source/LICENSE"
+  pack_zip "$stage" "$dist/$name.zip" "$name"
+}
+
+makers=(make_deb make_linux_tarball make_windows_zip make_web_zip)
 
 # The static program has no shared library and no path of the build in it.
 check_static_program() {

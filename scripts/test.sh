@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the program, its static build, numora.exe (mingw-w64) and every test,
-# runs them all (the end-to-end tests once on each build; numora.exe's under wine), makes and checks the
-# Debian package and the Windows zip, runs the tests again on a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is
-# missing or runs no test fails. Every option is given on each configure, so a build directory that
+# Installs what the tests need, builds the page (the program as WebAssembly), the program, its static build,
+# numora.exe (mingw-w64) and every test, runs them all (the end-to-end tests once on each build, numora.exe's
+# under wine, the page tests in headless Chromium once), makes and checks the Debian package and the Windows
+# zip, runs the tests again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each
+# fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is missing or
+# runs no test fails. Every option is given on each configure, so a build directory that
 # scripts/run.sh or an earlier run set up cannot leave a test out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,11 +18,19 @@ packages=(
   cups-filters                              # its text filter, which makes the pages of a text queue
   groff-base                                # the manual page check
   dpkg-dev file lintian                     # the package
+  emscripten fonts-dejavu-core              # the page (scripts/web.sh)
+  chromium poppler-utils                    # the page tests in headless Chromium, its PDFs read back
 )
 install_missing "${packages[@]}"
+command -v node >/dev/null || install_missing nodejs
+command -v npm >/dev/null || install_missing npm
+
 # The Windows build and its tests under wine: the cross compiler, wine, the zip's tools.
 install_missing --no-install-recommends g++-mingw-w64-x86-64-posix wine wine64 zip unzip
 jobs=$(nproc)
+
+echo "== the page (WebAssembly with emscripten, into build-web/page; the page tests of the release build load it)"
+bash scripts/web.sh
 
 echo "== Windows build (mingw-w64: build-windows/numora.exe)"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUMORA_WERROR=ON \
@@ -46,8 +55,9 @@ echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=ON \
   -DNUMORA_STATIC=OFF -DNUMORA_FUZZ=OFF -DNUMORA_WINDOWS_EXE= >/dev/null
 cmake --build build-sanitize -j"$jobs"
+# The page tests (label page) drive the browser, whatever the build; they run once, with the release build.
 (cd build-sanitize && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
-  ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 600) | tee -a "$summary"
+  ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 600 -LE page) | tee -a "$summary"
 
 echo "== fuzzing (libFuzzer with clang; a short run, see README for a longer one)"
 bash scripts/fuzz.sh 20

@@ -2,8 +2,8 @@
 // from the time of day, and the draw of one lottery number.
 #include "numbers/random.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "numbers/clock.h"
 #include "numbers/reals.h"
@@ -17,7 +17,8 @@ constexpr float kStateScale = 16777216.0f;  // 2^24: the state as a fraction of 
 }  // namespace
 
 uint16_t ReseedValue(double x) {
-  const uint64_t pattern = std::bit_cast<uint64_t>(x);
+  uint64_t pattern = 0;
+  std::memcpy(&pattern, &x, sizeof pattern);  // the real's bit pattern (one move; std::bit_cast is not in every C++ library)
   const auto bytes_4_5 = static_cast<uint16_t>(pattern >> 32);
   const auto bytes_6_7 = static_cast<uint16_t>(pattern >> 48);
   return static_cast<uint16_t>(bytes_4_5 ^ bytes_6_7);

@@ -1,6 +1,8 @@
 // The clock's readings by default: the fields of a local time packed into one number.
 #include "platform/clock.h"
 
+#include <initializer_list>
+
 namespace {
 constexpr int kFieldBits = 16;  // each field of a local time fits in 16 bits of a packed reading
 constexpr ClockReading kFieldMask = (ClockReading{1} << kFieldBits) - 1;

@@ -41,8 +41,10 @@ inline std::string Asked(std::string_view prompt, std::string_view answer = "") 
   return Trimmed(std::string(prompt) + std::string(answer));
 }
 
-// Starts the program and answers the start question with N, so that it waits at the count question.
-inline void StartAtCountQuestion(PtySession& session) {
+// Starts the program and answers the start question with N, so that it waits at the count question. (Any
+// session with the terminal session's calls: a pseudo-terminal, the page in a browser.)
+template <typename Session>
+void StartAtCountQuestion(Session& session) {
   ASSERT_TRUE(session.WaitForRow(1, Asked(kStartPrompt))) << session.Dump();
   session.Send("N\r");
   ASSERT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt))) << session.Dump();
@@ -51,7 +53,8 @@ inline void StartAtCountQuestion(PtySession& session) {
 }
 
 // Presses keys until the program ends: keys typed during the pause before the key wait are discarded.
-inline bool PressKeyUntilExit(PtySession& session) {
+template <typename Session>
+bool PressKeyUntilExit(Session& session) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     session.Send("x");
     if (session.WaitForExit(std::chrono::milliseconds(1500))) return true;

@@ -1,0 +1,59 @@
+// File names in the page, by the rules of the Linux build: a full path starts at "/", parts are separated
+// by "/" (in the program's names "\" too, as on the PC), and letter case counts.
+#include "platform/path_rules.h"
+
+#include <vector>
+
+namespace {
+
+// Adds the parts of text, split at the given separators, to parts, resolving "." and "..".
+void AddParts(std::vector<std::string_view>& parts, std::string_view text, std::string_view separators) {
+  while (!text.empty()) {
+    size_t end = text.find_first_of(separators);
+    std::string_view part = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();  // ".." of the root is the root
+      continue;
+    }
+    parts.push_back(part);
+  }
+}
+
+}  // namespace
+
+bool IsAbsoluteName(std::string_view name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }
+
+std::string JoinAndResolve(std::string_view directory, std::string_view name) {
+  std::vector<std::string_view> parts;
+  if (!IsAbsoluteName(name)) AddParts(parts, directory, "/");  // a directory's own name may hold a backslash
+  AddParts(parts, name, "/\\");
+  std::string path;
+  for (std::string_view part : parts) {
+    path += '/';
+    path += part;
+  }
+  return path.empty() ? "/" : path;
+}
+
+size_t LastNameSeparator(std::string_view name) { return name.find_last_of("/\\"); }
+
+std::string DirectoryOfPath(const std::string& full_path) {
+  size_t slash = full_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : full_path.substr(0, slash);
+}
+
+std::string LastPartOfPath(const std::string& full_path) {
+  size_t slash = full_path.rfind('/');
+  return slash == std::string::npos ? full_path : full_path.substr(slash + 1);
+}
+
+std::string PathIn(const std::string& directory, const std::string& name) {
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+bool SamePath(const std::string& first, const std::string& second) { return first == second; }
+
+bool SameNameCharacter(char pattern_character, char name_character) { return pattern_character == name_character; }

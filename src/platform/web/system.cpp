@@ -1,0 +1,102 @@
+// The system in a web page: the console is the page's xterm.js terminal (80 by 25 cells, 24-bit colour,
+// UTF-8), both standard streams are that console, the files live in the page's memory, the clock is the
+// browser's, and LPT1 hands each print job to the page.
+#include "platform/system.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/vt/renderer.h"
+#include "platform/web/clock.h"
+#include "platform/web/page.h"
+#include "platform/web/page_keys.h"
+#include "platform/web/printer.h"
+
+namespace {
+
+// The page's terminal as the display's byte sink.
+class PageTerminalSink final : public ByteSink {
+ public:
+  bool Send(std::string_view bytes) override {
+    page::ShowOnTerminal(bytes);
+    return true;
+  }
+};
+
+// The console session on the page's terminal. It is always the console, of the PC's size; it is given
+// back (the program's screen left) at the end, and the page then offers to start the program again.
+class PageConsole final : public ConsoleSession {
+ public:
+  ConsoleFound Open() override {
+    ConsoleFound found;
+    found.stdin_is_console = true;
+    found.stdout_is_console = true;
+    found.geometry = DisplayGeometry{kGridRows, kGridColumns, true};
+    found.render = RenderOptions{ColourDepth::kTrueColour, true, false, kGridRows, kGridColumns};
+    restore_ = DisplayRestoreSequence(found.render);
+    sink_.Send(DisplayStartSequence(found.render));
+    open_ = true;
+    return found;
+  }
+  void Restore() override {
+    if (!open_) return;
+    open_ = false;
+    sink_.Send(restore_);
+  }
+  ByteSink* DisplaySink() override { return &sink_; }
+  KeySource& Keys() override { return keys_; }
+  bool KeysTyped() const override { return true; }
+  // The page's terminal keeps its size.
+  void SetResizeHandler(std::function<void(int rows, int columns)>) override {}
+
+ private:
+  PageTerminalSink sink_;
+  PageKeys keys_;
+  std::string_view restore_;
+  bool open_ = false;
+};
+
+// Standard output: in the page it is the console, so it carries only what the program sends around the
+// screen; the page keeps it for its console log.
+class PageStandardOutput final : public StandardOutput {
+ public:
+  void Write(std::string_view bytes) override { buffer_ += bytes; }
+  void Flush() override {
+    if (buffer_.empty()) return;
+    page::WriteStandardOutput(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  std::string buffer_;
+};
+
+// Standard error: the causes in plain words, shown by the page under its terminal.
+class PageStandardError final : public StandardError {
+ public:
+  void Write(std::string_view bytes) override { page::WriteStandardError(bytes); }
+  // The page shows the lines as UTF-8 text.
+  bool ShowsUtf8() const override { return true; }
+};
+
+class PageSystem final : public System {
+ public:
+  void PrepareProcess() override {}
+  ConsoleSession& Console() override { return console_; }
+  StandardOutput& Output() override { return out_; }
+  StandardError& Errors() override { return errors_; }
+  Clock& LocalClock() override { return clock_; }
+  std::unique_ptr<PrinterPlatform> MakePrinters(BreakWatch&) override { return std::make_unique<PagePrinters>(); }
+
+ private:
+  PageConsole console_;
+  PageStandardOutput out_;
+  PageStandardError errors_;
+  PageClock clock_;
+};
+
+}  // namespace
+
+std::unique_ptr<System> MakeSystem() { return std::make_unique<PageSystem>(); }
