@@ -26,7 +26,7 @@ command -v node >/dev/null || install_missing nodejs
 command -v npm >/dev/null || install_missing npm
 
 # The Windows build and its tests under wine: the cross compiler, wine, the zip's tools.
-install_missing --no-install-recommends g++-mingw-w64-x86-64-posix wine wine64 zip unzip
+install_missing g++-mingw-w64-x86-64-posix wine wine64 zip unzip
 jobs=$(nproc)
 
 echo "== the page (WebAssembly with emscripten, into build-web/page; the page tests of the release build load it)"
