@@ -1,5 +1,5 @@
-// File names on Linux: a full path starts at "/", parts are separated by "/" (in the program's names "\"
-// too, as on the PC), and letter case counts, as Linux file systems keep it.
+// File names on Linux, and in the page's in-memory files: a full path starts at "/", parts are separated by
+// "/" (in the program's names "\" too, as on the PC), and letter case counts, as Linux file systems keep it.
 #include "platform/path_rules.h"
 
 #include <vector>
