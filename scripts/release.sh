@@ -2,6 +2,7 @@
 # Makes the downloads of this commit in dist/: `bash scripts/release.sh [--check]`.
 #   numora_<version>_amd64.deb               the Debian package (the program linked against the system's libraries)
 #   numora-<version>-linux-x86_64.tar.gz     the static program for any x86-64 Linux, its manual page, README, LICENSE
+#   numora-<version>-windows-x86_64.zip      numora.exe for 64-bit Windows (static), README, LICENSE
 #   numora-<version>-web.zip                 the page (the program as WebAssembly in an xterm.js terminal), README, LICENSE
 #   SHA256SUMS                               the checksum of each
 # It builds from a fresh clone of the last commit, so it refuses a tree with changes that are not committed.
@@ -91,6 +92,17 @@ make_linux_tarball() {
   pack_tar_gz "$stage" "$dist/$name.tar.gz" "$name"
 }
 
+# numora.exe for 64-bit Windows (mingw-w64, linked statically) with README and LICENSE, zipped and checked by
+# scripts/windows_zip.sh.
+make_windows_zip() {
+  local dist=$1 source=$3 windows="$3/build-windows-release"
+  install_missing g++-mingw-w64-x86-64-posix
+  cmake -S "$source" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DNUMORA_WERROR=ON >/dev/null
+  cmake --build "$windows" -j"$(nproc)" --target numora >/dev/null
+  bash "$source/scripts/windows_zip.sh" "$windows" "$dist" "$version"
+}
+
 # The page, for any browser: build-web/page as scripts/web.sh makes it in the clone (it opens from disk),
 # with the README and LICENSE.
 make_web_zip() {
@@ -102,7 +114,7 @@ make_web_zip() {
   pack_zip "$stage" "$dist/$name.zip" "$name"
 }
 
-makers=(make_deb make_linux_tarball make_web_zip)
+makers=(make_deb make_linux_tarball make_windows_zip make_web_zip)
 
 # The static program has no shared library and no path of the build in it.
 check_static_program() {

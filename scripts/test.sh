@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the page (the program as WebAssembly), the program, its static build
-# and every test, runs them all (the end-to-end tests once on each build, the page tests in headless
-# Chromium once), makes and checks the Debian package, runs the tests again on a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is
-# missing or runs no test fails. Every option is given on each configure, so a build directory that
+# Installs what the tests need, builds the page (the program as WebAssembly), the program, its static build,
+# numora.exe (mingw-w64) and every test, runs them all (the end-to-end tests once on each build, numora.exe's
+# under wine, the page tests in headless Chromium once), makes and checks the Debian package and the Windows
+# zip, runs the tests again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each
+# fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is missing or
+# runs no test fails. Every option is given on each configure, so a build directory that
 # scripts/run.sh or an earlier run set up cannot leave a test out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,14 +24,22 @@ packages=(
 install_missing "${packages[@]}"
 command -v node >/dev/null || install_missing nodejs
 command -v npm >/dev/null || install_missing npm
+
+# The Windows build and its tests under wine: the cross compiler, wine, the zip's tools.
+install_missing g++-mingw-w64-x86-64-posix wine wine64 zip unzip
 jobs=$(nproc)
 
 echo "== the page (WebAssembly with emscripten, into build-web/page; the page tests of the release build load it)"
 bash scripts/web.sh
 
+echo "== Windows build (mingw-w64: build-windows/numora.exe)"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUMORA_WERROR=ON \
+  >/dev/null
+cmake --build build-windows -j"$jobs"
+
 echo "== release build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=OFF \
-  -DNUMORA_STATIC=ON -DNUMORA_FUZZ=OFF >/dev/null
+  -DNUMORA_STATIC=ON -DNUMORA_FUZZ=OFF -DNUMORA_WINDOWS_EXE="$PWD/build-windows/numora.exe" >/dev/null
 cmake --build build -j"$jobs"
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
@@ -39,9 +48,12 @@ trap 'rm -f "$summary"' EXIT
 echo "== package (cmake --install, cpack -G DEB, lintian)"
 bash scripts/package.sh build
 
+echo "== Windows download (numora-<version>-windows-x86_64.zip, its contents checked)"
+bash scripts/windows_zip.sh build-windows build-windows/dist
+
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=ON \
-  -DNUMORA_STATIC=OFF -DNUMORA_FUZZ=OFF >/dev/null
+  -DNUMORA_STATIC=OFF -DNUMORA_FUZZ=OFF -DNUMORA_WINDOWS_EXE= >/dev/null
 cmake --build build-sanitize -j"$jobs"
 # The page tests (label page) drive the browser, whatever the build; they run once, with the release build.
 (cd build-sanitize && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \

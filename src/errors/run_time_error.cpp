@@ -29,6 +29,8 @@ CallSite CallScope::Current() {
 
 void RaiseError(ErrorKey key) { throw RunTimeError(key, CallScope::Current()); }
 
+void RaiseError(ErrorKey key, std::string cause) { throw RunTimeError(key, CallScope::Current(), std::move(cause)); }
+
 void RaiseError(ErrorNumber number) { RaiseError(ErrorKey{kErrorGroup, number}); }
 
 void RaiseError(ErrorNumber number, std::string cause) {

@@ -137,3 +137,4 @@ CallSite CallSiteOf(const SourceLocation& where);
 [[noreturn]] void RaiseError(ErrorNumber number);
 // The same, with the cause in plain words that standard error shows after the terminal is given back.
 [[noreturn]] void RaiseError(ErrorNumber number, std::string cause);
+[[noreturn]] void RaiseError(ErrorKey key, std::string cause);

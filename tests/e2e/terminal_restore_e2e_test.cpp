@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "support/pty_dialogue.h"
@@ -70,6 +71,7 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     int exit_status;         // -1: ended by SIGTERM
     const char* diagnostic;  // the line standard error shows on the terminal given back, or nullptr
   };
+  // (numora.exe under wine is ended by wine at a Unix signal: Windows has none to catch.)
   const Case kCases[] = {
       {"normal end", EndNormally, false, 0, nullptr},
       {"break and key", EndWithBreak, false, 130, nullptr},
@@ -78,6 +80,10 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    if (c.exit_status < 0 && !CurrentProgram().takes_unix_signals) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": the program under test takes no Unix signals\n";
+      continue;
+    }
     PtyOptions options;
     options.preamble = std::string(kShellLine) + "\r\n";
     if (c.lotto_tmp_is_directory) {

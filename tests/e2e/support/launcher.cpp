@@ -28,9 +28,15 @@ using Clock = std::chrono::steady_clock;
 constexpr char kFakeTimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr std::chrono::milliseconds kSlice{50};
 
-// The variables the launcher gives: the zone, the frozen clock and the terminal's kind.
+ProgramUnderTest& ProgramSetting() {
+  static ProgramUnderTest program{{NUMORA_BINARY}, {}};
+  return program;
+}
+
+// The variables the launcher gives: the zone, the program's own, the frozen clock and the terminal's kind.
 std::vector<std::pair<std::string, std::string>> LauncherVariables(const LaunchOptions& options) {
   std::vector<std::pair<std::string, std::string>> set = {{"TZ", "UTC"}};
+  set.insert(set.end(), CurrentProgram().environment.begin(), CurrentProgram().environment.end());
   if (!options.frozen_time.empty() && access(kFakeTimeLibrary, R_OK) == 0) {
     set.insert(set.end(), {{"LD_PRELOAD", kFakeTimeLibrary},
                            {"FAKETIME", options.frozen_time},
@@ -84,6 +90,7 @@ void Place(int from, int target) {
 // The child between fork and exec: only system calls, so that a fork from a test thread is safe.
 [[noreturn]] void RunChild(const LaunchOptions& options, char* const* argv, char* const* envp, int in, int out,
                            int error, int terminal) {
+  const char* program = argv[0];
   if (terminal >= 0) {
     setsid();
     ioctl(terminal, TIOCSCTTY, 0);
@@ -112,7 +119,7 @@ void Place(int from, int target) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execve(NUMORA_BINARY, argv, envp);
+  execve(program, argv, envp);
   _exit(127);
 }
 
@@ -143,6 +150,10 @@ int OutputSource(const LaunchOptions& options, int pipe_end) {
 
 }  // namespace
 
+void SetProgramUnderTest(ProgramUnderTest program) { ProgramSetting() = std::move(program); }
+
+const ProgramUnderTest& CurrentProgram() { return ProgramSetting(); }
+
 std::string MakeRunDirectory() {
   char name[] = "/tmp/numora-e2e-XXXXXX";
   return mkdtemp(name) != nullptr ? name : "";
@@ -165,7 +176,7 @@ ProgramProcess::ProgramProcess(const LaunchOptions& options)
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::vector<std::string> words = {NUMORA_BINARY};
+  std::vector<std::string> words = CurrentProgram().command;
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

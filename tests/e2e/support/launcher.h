@@ -19,6 +19,24 @@ namespace e2e {
 // The frozen clock of the tests: noon local time in TZ=UTC.
 inline constexpr char kNoon[] = "2026-01-01 12:00:00";
 
+// The program the launcher starts: the command before the run's own arguments, and variables every run
+// gets (before the run's own). By default the built program alone; the Windows build's tests set
+// numora.exe under wine here, with the wine prefix's variables.
+struct ProgramUnderTest {
+  std::vector<std::string> command;
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Keys go to its terminal once the terminal's echo is off (wine's console turns it off a little after it
+  // started; the program itself before its first screen).
+  bool keys_after_echo_off = false;
+  // Keys go to its terminal one key sequence per write, as typed (wine's console reads an ESC and a
+  // letter that come in one read as Alt with the letter, and takes Ctrl-C as a signal).
+  bool one_key_per_write = false;
+  // A Unix signal (SIGTERM, SIGHUP) reaches it as such (numora.exe under wine is ended by wine instead).
+  bool takes_unix_signals = true;
+};
+void SetProgramUnderTest(ProgramUnderTest program);
+const ProgramUnderTest& CurrentProgram();
+
 // A fresh empty directory under /tmp for a run, or "" when none could be made.
 std::string MakeRunDirectory();
 // Removes a run directory with everything in it, also what the program left without permissions.

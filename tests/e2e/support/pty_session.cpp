@@ -45,6 +45,24 @@ Rgb ToRgb(const VTermScreen* screen, VTermColor colour) {
   return Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
 }
 
+// The length of the key at the start of the bytes as a terminal sends it: a control sequence (CSI, SS3),
+// ESC with one character (Alt with a key), a UTF-8 character, or one byte.
+size_t KeyLength(std::string_view bytes) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (byte(0) == 0x1b && bytes.size() >= 2) {
+    if (bytes[1] == 'O' && bytes.size() >= 3) return 3;
+    if (bytes[1] != '[') return 2;
+    size_t end = 2;
+    while (end < bytes.size() && (byte(end) < 0x40 || byte(end) > 0x7e)) ++end;
+    return std::min(end + 1, bytes.size());
+  }
+  size_t length = 1;
+  if (byte(0) >= 0xc0) {
+    while (length < bytes.size() && (byte(length) & 0xc0) == 0x80) ++length;
+  }
+  return length;
+}
+
 }  // namespace
 
 // The libvterm callbacks, which note the terminal's state changes in the session.
@@ -123,7 +141,23 @@ void PtySession::Start() {
 
 void PtySession::Send(std::string_view bytes) {
   if (program_->output_ended()) return;
-  program_->Send(bytes);
+  // A console that takes the terminal's keys only some time after it started (wine's) is given the time
+  // to turn the terminal's echo off first, as a user sees the first question before typing.
+  if (!keys_given_ && CurrentProgram().keys_after_echo_off) {
+    WaitUntil([&] { return (TermiosNow().c_lflag & ECHO) == 0; }, std::chrono::milliseconds(5000));
+  }
+  keys_given_ = true;
+  if (!CurrentProgram().one_key_per_write) {
+    program_->Send(bytes);
+    return;
+  }
+  while (!bytes.empty()) {
+    std::string_view key = bytes.substr(0, KeyLength(bytes));
+    bytes.remove_prefix(key.size());
+    program_->Send(key);
+    // Ctrl-C reaches wine's console as a signal, not among the bytes: the next key waits until it is in.
+    if (key == keys::kCtrlC) Settle(std::chrono::milliseconds(100), std::chrono::milliseconds(300));
+  }
 }
 
 void PtySession::Resize(int rows, int columns) {

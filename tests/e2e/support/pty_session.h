@@ -182,6 +182,7 @@ class PtySession {
   int cursor_shape_ = 1;
   bool alt_screen_ = false;
   int bell_count_ = 0;
+  bool keys_given_ = false;  // a key has been sent
   struct Answer {
     std::chrono::steady_clock::time_point due;
     std::string bytes;

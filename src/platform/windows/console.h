@@ -1,0 +1,48 @@
+// The console session on Windows: which of the standard handles are the console, the console's modes
+// while the program runs (VT output, UTF-8, key records with Ctrl-C as a key), the display's window size,
+// and the console given back as found on every way out (the end, atexit, the window closed, logoff).
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/console_session.h"
+#include "platform/windows/console_keys.h"
+#include "platform/windows/std_streams.h"
+#include "platform/windows/windows_text.h"
+
+// The display's bytes on the console screen: VT sequences and UTF-8 glyphs, one write per update.
+class ConsoleSink : public ByteSink {
+ public:
+  // under_wine: the console is wine's on a Unix terminal.
+  ConsoleSink(HANDLE display, bool under_wine) : display_(display), under_wine_(under_wine) {}
+  bool Send(std::string_view bytes) override;
+
+ private:
+  bool WriteWhole(std::wstring_view text);
+
+  HANDLE display_;
+  bool under_wine_;
+};
+
+class WindowsConsole final : public ConsoleSession {
+ public:
+  ConsoleFound Open() override;
+  void Restore() override;
+  ByteSink* DisplaySink() override { return sink_ ? &*sink_ : nullptr; }
+  KeySource& Keys() override { return console_keys_ ? static_cast<KeySource&>(*console_keys_) : byte_keys_; }
+  bool KeysTyped() const override { return console_keys_ != nullptr; }
+  void SetResizeHandler(std::function<void(int rows, int columns)> on_resize) override {
+    if (console_keys_ && sink_) console_keys_->SetResizeHandler(std::move(on_resize));
+  }
+
+ private:
+  HandleByteKeys byte_keys_;
+  std::optional<ConsoleSink> sink_;
+  std::unique_ptr<ConsoleKeys> console_keys_;
+};
+
+// Gives the console back as found: the display's VT restore sequence, the cursor's size and visibility,
+// the modes of input and screen, the output code page. Idempotent; safe to call from the control
+// handler's thread.
+void RestoreWindowsConsole();

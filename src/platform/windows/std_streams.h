@@ -1,0 +1,53 @@
+// Standard output, standard error and redirected standard input on Windows handles: output bytes written
+// in blocks exactly as given (no line-end translation), causes written at once, input bytes read in
+// blocks and handed out one key at a time.
+#pragma once
+
+#include <string>
+
+#include "platform/console_io.h"
+#include "platform/windows/windows_text.h"
+
+// Writes all of bytes to a file, pipe or console handle; false (GetLastError set) when it cannot.
+bool WriteAllTo(HANDLE handle, std::string_view bytes);
+
+// Standard output: bytes are kept and written in blocks. When the stream can no longer be written the
+// first failure raises "Device I/O error" and later output is dropped, so the ending never hangs.
+class HandleStandardOutput : public StandardOutput {
+ public:
+  void Write(std::string_view bytes) override;
+  void Flush() override;
+  std::string FailureCause() const override { return failure_cause_; }
+
+ private:
+  std::string buffer_;
+  bool lost_ = false;
+  std::string failure_cause_;
+};
+
+// Standard error: each piece written at once, whole; on the console as UTF-16, so that the cause reads
+// right whatever code page the console was given back with. One that cannot be written changes nothing.
+class HandleStandardError : public StandardError {
+ public:
+  void Write(std::string_view bytes) override;
+  // The causes are UTF-8: the console gets them as UTF-16, a redirected stream as they are.
+  bool ShowsUtf8() const override { return true; }
+};
+
+// Redirected standard input (a file, a pipe, the NUL device): each byte is the key of the same code; its
+// end is KeyName::kEndOfInput.
+class HandleByteKeys : public KeySource {
+ public:
+  bool KeyWaiting() override;
+  Key ReadKey() override;
+  // Bytes of a file or pipe are not typed ahead: nothing is discarded.
+  void DiscardTypeAhead() override {}
+
+ private:
+  // Reads the next block; waits for it only when wait is true. Gives false when nothing came.
+  bool Fill(bool wait);
+
+  std::string buffer_;
+  size_t position_ = 0;
+  bool ended_ = false;
+};
