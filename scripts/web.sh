@@ -15,7 +15,7 @@ export NODE_PATH=/usr/share/nodejs
 font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 
 if [ "${1:-}" = serve ]; then
-  [ -f build-web/page/index.html ] || bash scripts/web.sh
+  bash scripts/web.sh  # brings the page up to date with the sources (quick when nothing changed)
   exec node scripts/serve_page.mjs build-web/page "${2:-8080}"
 fi
 
