@@ -1,6 +1,6 @@
-// numora.exe's pick file under wine: what stands under the name lotto.tmp, a full disk and a read-only file
-// system give the Linux build's reports and exit status, with the cause in the system's words on standard
-// error.
+// numora.exe's pick file under wine: what stands under the name lotto.tmp, a file another program holds, a
+// full disk and a read-only file system give the Linux build's reports and exit status, with the cause in
+// the system's words on standard error.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "reference/expected_output.h"
 #include "support/fault_setup.h"
 #include "support/program_run.h"
+#include "wine/wine_prefix.h"
 
 namespace faults {
 namespace {
@@ -77,6 +78,48 @@ TEST_F(WineFiles, WhatStandsUnderThePickFilesNameGivesTheLinuxReport) {
     EXPECT_EQ(outcome.output, UpToPrinterAnswer("3") + FatalReportBytes(c.message));
     EXPECT_EQ(errors.rfind(std::string("numora: ") + c.cause, 0), 0u) << errors;
   }
+}
+
+// The Windows path of a Unix directory, as wine's drive Z: shows it.
+std::string WindowsPathOf(std::string directory) {
+  for (char& c : directory) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + directory;
+}
+
+// Another program (hold_file.exe under the same wine prefix and wineserver) holds lotto.tmp open without
+// sharing it: the open for writing is refused with a sharing violation, which is "in use", "Permission
+// denied" as on Linux, and the file is left as it was.
+TEST_F(WineFiles, PickFileHeldOpenByAnotherProgramIsPermissionDenied) {
+  if (std::string(NUMORA_HOLD_FILE_EXE).empty()) GTEST_SKIP() << "hold_file.exe was not built (no mingw-w64)";
+  std::string directory = Directory();
+  const std::string kept = "old\r\n";
+  std::ofstream(directory + "/lotto.tmp", std::ios::binary) << kept;
+  LaunchOptions holding;
+  holding.other_command = {wine::WineLoader(), NUMORA_HOLD_FILE_EXE};
+  holding.arguments = {"lotto.tmp"};
+  holding.directory = directory;
+  holding.frozen_time.clear();
+  ProgramProcess holder(holding);
+  ASSERT_TRUE(holder.Started());
+  ASSERT_TRUE(holder.WaitForOutput("held\n", kEndTime)) << "hold_file.exe: " << holder.output();
+
+  std::string errors;
+  Outcome outcome = Run(directory, std::string("N\r3\rN\r") + kDeclineToEnd, errors);
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.exit_code, kAfterReport);
+  EXPECT_EQ(outcome.output, UpToPrinterAnswer("3") + FatalReportBytes("Permission denied"));
+  // ERROR_SHARING_VIOLATION in wine's words or in Windows' own.
+  const std::string place = "numora: lotto.tmp in " + WindowsPathOf(directory) + ": ";
+  EXPECT_TRUE(errors == place + "Sharing violation\n" ||
+              errors == place + "The process cannot access the file because it is being used by another process\n")
+      << errors;
+
+  holder.CloseInput();
+  ASSERT_TRUE(holder.WaitForExit(kEndTime)) << "hold_file.exe does not let go of lotto.tmp";
+  EXPECT_EQ(holder.exit_code(), 0);
+  EXPECT_EQ(ReadFile(directory + "/lotto.tmp"), kept);
 }
 
 TEST_F(WineFiles, FullDiskIsDiskFullAndKeepsWhatWasWritten) {

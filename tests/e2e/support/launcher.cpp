@@ -176,7 +176,7 @@ ProgramProcess::ProgramProcess(const LaunchOptions& options)
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::vector<std::string> words = CurrentProgram().command;
+  std::vector<std::string> words = options.other_command.empty() ? CurrentProgram().command : options.other_command;
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

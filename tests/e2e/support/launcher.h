@@ -68,6 +68,9 @@ struct TerminalOptions {
 
 struct LaunchOptions {
   std::vector<std::string> arguments;  // the command line after the program's name
+  // Another program started in the program's place (its command before the arguments), with the same
+  // variables: the Windows build's tests start a helper of their own under the same wine prefix and server.
+  std::vector<std::string> other_command;
   std::string directory;               // the program's current directory; must exist
   std::string frozen_time = kNoon;     // local time in TZ=UTC through libfaketime; empty for the real clock
   // More variables; each replaces one of the same name that the launcher or the test's environment gives.
