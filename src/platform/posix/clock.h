@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/clock.h"
+#include "platform/posix/local_time.h"
 
 class SystemClock : public Clock {
  public:
@@ -20,8 +21,5 @@ class SystemClock : public Clock {
   // (it is read without asking the hardware, which matters when a clock read comes before every set),
   // else the precise one.
   clockid_t clock_id_ = CLOCK_REALTIME;
-  // The local time of the last whole second converted, so that readings within one second skip the
-  // conversion.
-  time_t last_second_ = -1;
-  LocalTime last_local_;
+  LocalTimeOfReadings local_times_;
 };

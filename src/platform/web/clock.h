@@ -1,9 +1,8 @@
 // The browser's wall clock, to the hundredth of a second, in the browser's time zone.
 #pragma once
 
-#include <ctime>
-
 #include "platform/clock.h"
+#include "platform/posix/local_time.h"
 
 class PageClock : public Clock {
  public:
@@ -15,8 +14,5 @@ class PageClock : public Clock {
   void Pause(std::chrono::milliseconds time) override;
 
  private:
-  // The local time of the last whole second converted, so that readings within one second skip the
-  // conversion.
-  time_t last_second_ = -1;
-  LocalTime last_local_;
+  LocalTimeOfReadings local_times_;
 };
