@@ -21,31 +21,6 @@ namespace {
 // The noon of the frozen clock, in hundredths of a second since midnight.
 constexpr int kNoonHundredths = 12 * 3600 * 100;
 
-// One set as the review shows it, trailing blank dropped.
-std::string SetRow(const PickSet& set) { return Trimmed(SetLine(set)); }
-
-// Expects the rows from first_row on to show the texts, one row each.
-void ExpectRows(PtySession& session, int first_row, const std::vector<std::string>& texts) {
-  for (size_t i = 0; i < texts.size(); ++i) {
-    int row = first_row + static_cast<int>(i);
-    EXPECT_EQ(session.RowText(row), texts[i]) << "row " << row << session.Dump();
-  }
-}
-
-// Types the answer with Enter and waits until the row shows the next question.
-void Answer(PtySession& session, std::string_view answer, int next_row, const std::string& next_question) {
-  session.Send(std::string(answer) + "\r");
-  ASSERT_TRUE(session.WaitForRow(next_row, next_question)) << session.Dump();
-}
-
-// The tally table as the most-drawn six leaves it: heading, rule, the eleven rows of pairs, an empty row.
-std::vector<std::string> TallyTableRows(const Tally& tally) {
-  std::vector<std::string> rows;
-  for (const std::string& line : TallyTableLines(tally)) rows.push_back(Trimmed(line));
-  rows.push_back("");
-  return rows;
-}
-
 TEST(TerminalScreens, StartQuestionUsesTheTerminalsDefaultColours) {
   PtySession session;
   ASSERT_TRUE(session.WaitForRow(1, Asked(kStartPrompt))) << session.Dump();

@@ -19,17 +19,6 @@ std::string Keys(std::initializer_list<std::string_view> parts) {
   return bytes;
 }
 
-// Waits until the count question's row shows the answer with the cursor at the answer position.
-::testing::AssertionResult ShowsAnswer(PtySession& session, const std::string& answer, int position) {
-  CursorPosition cursor{kCountRow, kCountAnswerColumn + position};
-  bool shown = session.WaitUntil([&] {
-    return session.RowText(kCountRow) == Asked(kCountPrompt, answer) && session.Cursor() == cursor;
-  });
-  if (shown) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected answer [" << answer << "] with the cursor at " << cursor.row << ","
-                                       << cursor.column << session.Dump();
-}
-
 // Keys sent at once to the count question; the row shows the answer and the cursor sits at its position.
 TEST(AnswerEditor, KeysEditTheAnswer) {
   struct Case {

@@ -25,16 +25,6 @@ void Type(BrowserSession& session, const std::vector<std::string>& steps) {
   }
 }
 
-::testing::AssertionResult ShowsAnswer(BrowserSession& session, const std::string& answer, int position) {
-  CursorPosition cursor{kCountRow, kCountAnswerColumn + position};
-  bool shown = session.WaitUntil([&] {
-    return session.RowText(kCountRow) == Asked(kCountPrompt, answer) && session.Cursor() == cursor;
-  });
-  if (shown) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected answer [" << answer << "] with the cursor at " << cursor.row << ","
-                                       << cursor.column << session.Dump();
-}
-
 using PageKeys = PageTest;
 
 TEST_F(PageKeys, KeysPressedOnTheKeyboardEditTheAnswer) {

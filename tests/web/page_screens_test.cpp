@@ -22,30 +22,6 @@ using e2e::kSixPrompt;
 using e2e::kStartPrompt;
 using e2e::kStatsPrompt;
 
-// One set as the review shows it, trailing blank dropped.
-std::string SetRow(const PickSet& set) { return Trimmed(SetLine(set)); }
-
-void ExpectRows(const BrowserSession& session, int first_row, const std::vector<std::string>& texts) {
-  for (size_t i = 0; i < texts.size(); ++i) {
-    int row = first_row + static_cast<int>(i);
-    EXPECT_EQ(session.RowText(row), texts[i]) << "row " << row << session.Dump();
-  }
-}
-
-// Types the answer with Enter and waits until the row shows the next question.
-void Answer(BrowserSession& session, std::string_view answer, int next_row, const std::string& next_question) {
-  session.Send(std::string(answer) + "\r");
-  ASSERT_TRUE(session.WaitForRow(next_row, next_question)) << session.Dump();
-}
-
-// The tally table as the most-drawn six leaves it: heading, rule, the eleven rows of pairs, an empty row.
-std::vector<std::string> TallyTableRows(const Tally& tally) {
-  std::vector<std::string> rows;
-  for (const std::string& line : TallyTableLines(tally)) rows.push_back(Trimmed(line));
-  rows.push_back("");
-  return rows;
-}
-
 using PageScreens = PageTest;
 
 TEST_F(PageScreens, StartQuestionShowsInThePcsTextColours) {

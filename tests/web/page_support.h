@@ -10,11 +10,16 @@
 
 namespace web {
 
+using e2e::Answer;
 using e2e::Asked;
+using e2e::ExpectRows;
 using e2e::kBlue;
 using e2e::kCountAnswerColumn;
 using e2e::kCountRow;
 using e2e::kLightGrey;
+using e2e::SetRow;
+using e2e::ShowsAnswer;
+using e2e::TallyTableRows;
 using e2e::Trimmed;
 
 // The noon of the browser's fixed clock, in hundredths of a second since midnight.
