@@ -176,6 +176,8 @@ ExitStatus EndAfterStartupFailure(const RunTimeError& error, const EndingEdges& 
   edges.out.Write(FatalReport(error));
   edges.errors.Write(DiagnosticLines(error.cause(), edges.errors.ShowsUtf8()));
   FlushAtEnd(edges.out);
+  // A window that closes with the program (started by a double-click) would take the report with it.
+  if (edges.console.WindowClosesAtEnd()) edges.console.AwaitKey();
   return ExitStatusAfter(error);
 }
 

@@ -65,7 +65,8 @@ EndingOutcome EndAfterFailure(Services& services, const EndingPolicy& policy, co
 void CloseEverything(Channels& channels, std::string& causes);
 
 // Ends the program after a failure of the start-up: the terminal given back, the report on standard
-// output (no place: it is a start-up failure) and its cause on standard error. Gives the exit status.
+// output (no place: it is a start-up failure) and its cause on standard error, then, in a console window
+// that closes with the program, a key awaited so that the report can be read. Gives the exit status.
 ExitStatus EndAfterStartupFailure(const RunTimeError& error, const EndingEdges& edges);
 
 // Text from outside as a line on standard error may show it: control characters (C0, DEL, and C1:

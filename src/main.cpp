@@ -52,14 +52,16 @@ int main(int argc, char** argv) {
   NoDisplay no_display;
   std::unique_ptr<TerminalDisplay> terminal_display;
   if (ByteSink* sink = console.DisplaySink()) terminal_display = std::make_unique<TerminalDisplay>(*sink, found.render);
-  Display& display = terminal_display ? static_cast<Display&>(*terminal_display) : no_display;
+  Display* shown = console.CellDisplay();
+  if (shown == nullptr && terminal_display) shown = terminal_display.get();
+  Display& display = shown != nullptr ? *shown : no_display;
   WatchedKeys keys(console.Keys(), console.KeysTyped());  // the printer\'s waits and the set loop watch them
 
   Screen screen(found.geometry);
-  if (terminal_display) {
+  if (shown != nullptr) {
     console.SetResizeHandler([&](int rows, int columns) {
-      terminal_display->Resize(rows, columns);
-      terminal_display->Show(screen);
+      display.Resize(rows, columns);
+      display.Show(screen);
     });
   }
   std::unique_ptr<ScreenOutput> output = MakeScreenOutput(found.stdout_is_console, screen, display, out);

@@ -211,7 +211,7 @@ void WatchedKeys::DiscardTypeAhead() {
 }
 
 bool WatchedKeys::BreakTyped() {
-  if (!typed_) return false;
+  if (!typed_) return keys_.BreakNoted();
   while (!ended_ && keys_.KeyWaiting()) {
     Key key = keys_.ReadKey();
     ended_ = key.name == KeyName::kEndOfInput;

@@ -53,6 +53,8 @@ class Display {
   virtual void HideCursor() {}
   // The program is about to leave its screen: an update the user would never see need not be sent.
   virtual void BeginLeaving() {}
+  // Takes the display's new size (the window was resized); the next Show draws everything that fits.
+  virtual void Resize(int /*rows*/, int /*columns*/) {}
 };
 
 // The PC keys that are not character codes.
@@ -92,6 +94,9 @@ class KeySource {
   virtual Key ReadKey() = 0;
   // Discards every key typed ahead.
   virtual void DiscardTypeAhead() = 0;
+  // True when the system noted the break itself (the console's Ctrl-C event while standard input is
+  // redirected) since the last look, without reading any input; the look takes it.
+  virtual bool BreakNoted() { return false; }
 };
 
 // The keyboard as the waits on a printer watch it, so that the break ends such a wait at once.
@@ -100,7 +105,8 @@ class BreakWatch {
   virtual ~BreakWatch() = default;
   // True while there are typed keys to watch (not for redirected input, nor once the keyboard has ended).
   virtual bool Watching() = 0;
-  // Takes the keys typed so far, keeping them for line input: true when the break is among them.
+  // Takes the keys typed so far, keeping them for line input: true when the break is among them, or
+  // when the system noted the break itself (redirected input is never read for it).
   virtual bool BreakTyped() = 0;
 };
 

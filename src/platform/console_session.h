@@ -1,7 +1,7 @@
 // The console session: what the system finds of the console at start (is standard output the console? is
 // standard input? the display's size and what it can draw), the program's modes on it while the program
-// runs, and the console given back as found on every way out. It hands out the display's byte sink and
-// the keys.
+// runs, and the console given back as found on every way out. It hands out the display (its byte sink, or
+// a display of the system's own) and the keys.
 #pragma once
 
 #include <functional>
@@ -27,8 +27,15 @@ class ConsoleSession {
   // Gives the console back as found. Idempotent; the system also calls it on every way out it sees
   // (signals, the end of the process).
   virtual void Restore() = 0;
-  // Where the display's bytes go once open; nullptr when there is no display.
+  // Where the display's bytes go once open; nullptr when there is no display or it draws no bytes.
   virtual ByteSink* DisplaySink() = 0;
+  // The display of a console that does not take VT bytes and is drawn by the system's own calls instead;
+  // nullptr where the display is drawn into DisplaySink (or there is none).
+  virtual Display* CellDisplay() { return nullptr; }
+  // True when the console is a window of the program's own, which closes as soon as the program ends.
+  virtual bool WindowClosesAtEnd() const { return false; }
+  // Waits for one key on the console as given back (after Restore).
+  virtual void AwaitKey() {}
   // The keys once open: the keyboard when standard input is the console, else the bytes of redirected
   // standard input, each the key of the same code.
   virtual KeySource& Keys() = 0;

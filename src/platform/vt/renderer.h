@@ -56,7 +56,7 @@ class TerminalDisplay : public Display {
   // Sends the cursor's hiding at once, unless the terminal is known to show no cursor.
   void HideCursor() override;
   // Takes the terminal's new size; the next Show repaints everything that fits.
-  void Resize(int rows, int columns);
+  void Resize(int rows, int columns) override;
   // Makes the next Show repaint everything.
   void Invalidate();
   // The program is about to leave its screen: on the alternate screen no update is sent any more (the

@@ -87,6 +87,8 @@ std::optional<Key> KeyOfRecord(const KEY_EVENT_RECORD& record) {
 
 void NoteConsoleBreak(bool ctrl_break) { (ctrl_break ? pending_ctrl_break : pending_ctrl_c).fetch_add(1); }
 
+bool ConsoleBreakPending() { return pending_ctrl_c.load() != 0 || pending_ctrl_break.load() != 0; }
+
 // The breaks of the control handler come as the keys they are: Ctrl-C is the character 3.
 void ConsoleKeys::TakeBreaks() {
   for (int count = pending_ctrl_c.exchange(0); count > 0; --count) keys_.push_back(CharacterKey(3));

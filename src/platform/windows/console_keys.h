@@ -42,3 +42,5 @@ class ConsoleKeys : public KeySource {
 
 // Called by the control handler: Ctrl-C (break_key false) or Ctrl-Break came as a console event.
 void NoteConsoleBreak(bool ctrl_break);
+// True while a break the control handler noted has not yet been taken as a key.
+bool ConsoleBreakPending();

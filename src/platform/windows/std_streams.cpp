@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "errors/run_time_error.h"
+#include "platform/windows/console_break.h"
 
 namespace {
 constexpr size_t kOutputBlock = 64 * 1024;
@@ -65,7 +66,18 @@ bool HandleByteKeys::Fill(bool wait) {
   buffer_.resize(kInputBlock);
   position_ = 0;
   DWORD got = 0;
-  if (!ReadFile(input, buffer_.data(), kInputBlock, &got, nullptr) || got == 0) {
+  BOOL read = FALSE;
+  DWORD error = 0;
+  {
+    WakeableRead wakeable;
+    read = ReadFile(input, buffer_.data(), kInputBlock, &got, nullptr);
+    if (!read) error = GetLastError();
+  }
+  if (!read && error == ERROR_OPERATION_ABORTED) {
+    buffer_.clear();  // woken by the control handler for the break: nothing was read
+    return false;
+  }
+  if (!read || got == 0) {
     // The end of the input (a pipe's writer gone: ERROR_BROKEN_PIPE), or an input that can no longer be
     // read, ends the answers.
     ended_ = true;
@@ -82,6 +94,12 @@ bool HandleByteKeys::KeyWaiting() {
 }
 
 Key HandleByteKeys::ReadKey() {
-  if (position_ >= buffer_.size() && !Fill(true)) return Key{KeyName::kEndOfInput, 0};
+  while (position_ >= buffer_.size()) {
+    if (BreakNoted()) return Key{KeyName::kBreak, 0};
+    if (!Fill(true) && ended_) return Key{KeyName::kEndOfInput, 0};
+  }
+  if (BreakNoted()) return Key{KeyName::kBreak, 0};
   return CharacterKey(static_cast<uint8_t>(buffer_[position_++]));
 }
+
+bool HandleByteKeys::BreakNoted() { return TakeRedirectedBreak(); }

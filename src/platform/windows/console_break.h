@@ -1,0 +1,17 @@
+// The break of the console's control handler (Ctrl-C and Ctrl-Break events, from the handler's own thread)
+// as the main thread takes it while standard input is redirected: noted, and the main thread's blocking
+// read of that input woken.
+#pragma once
+
+// Takes the break the handler noted: true once for each.
+bool TakeRedirectedBreak();
+
+// Held by the main thread around a read of redirected input that may wait: while held, the handler may
+// cancel the read (CancelSynchronousIo) to wake the main thread for the break; at no other time.
+class WakeableRead {
+ public:
+  WakeableRead();
+  ~WakeableRead();
+  WakeableRead(const WakeableRead&) = delete;
+  WakeableRead& operator=(const WakeableRead&) = delete;
+};
