@@ -36,11 +36,15 @@ std::string WineLoader() { return FirstRunnable({"/usr/bin/wine", "/usr/lib/wine
 const WinePrefix& Prefix() { return *current_prefix; }
 
 std::vector<std::pair<std::string, std::string>> WinePrefix::Variables() const {
-  return {{"WINEPREFIX", prefix_},
-          {"WINEDEBUG", "-all"},
-          {"WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe="},  // no .NET or browser engine, no menus
-          {"TMPDIR", directory_},
-          {"DISPLAY", ""}};
+  std::vector<std::pair<std::string, std::string>> variables = {
+      {"WINEPREFIX", prefix_},
+      {"WINEDEBUG", "-all"},
+      {"WINEDLLOVERRIDES", "mscoree,mshtml,winemenubuilder.exe="},  // no .NET or browser engine, no menus
+      {"TMPDIR", directory_},
+      {"DISPLAY", ""}};
+  // The display numora.exe draws with (NUMORA_CONSOLE=cells: the console's cells), as the test run asks.
+  if (const char* choice = std::getenv("NUMORA_CONSOLE")) variables.emplace_back("NUMORA_CONSOLE", choice);
+  return variables;
 }
 
 // Runs a command with the prefix's variables; what it says goes nowhere (wine's notes on making the prefix).
@@ -95,7 +99,9 @@ void WinePrefix::SetUp() {
   std::filesystem::remove(device, ignored);
   std::filesystem::create_symlink(lpt1_capture_, device);
   std::vector<std::string> command = {WineLoader(), exe_};
-  e2e::SetProgramUnderTest({command, Variables(), true, true, false});
+  const char* choice = std::getenv("NUMORA_CONSOLE");
+  const bool cells = choice != nullptr && std::string(choice) == "cells";
+  e2e::SetProgramUnderTest({command, Variables(), true, true, false, cells});
 }
 
 void WinePrefix::TearDown() {

@@ -116,14 +116,29 @@ CHAR_INFO ConsoleCellDisplay::Wanted(const ScreenImage& screen, int row, int col
   return wanted;
 }
 
+// A blank shows no foreground: it takes the one of the cell before it, so that text and blanks
+// in one background is one attribute (a console drawing its cells on a terminal changes colours less, and
+// wine's, which loses the background where only the foreground goes back to 7, keeps it).
+void ConsoleCellDisplay::BlanksTakeTheForegroundBefore(std::vector<CHAR_INFO>& cells) {
+  for (size_t at = 1; at < cells.size(); ++at) {
+    if (cells[at].Char.UnicodeChar != L' ') continue;
+    cells[at].Attributes = static_cast<WORD>((cells[at].Attributes & ~0x0F) | (cells[at - 1].Attributes & 0x0F));
+  }
+}
+
 void ConsoleCellDisplay::Show(const ScreenImage& screen) {
   if (leaving_) return;
   int top = rows_, bottom = -1, left = columns_, right = -1;
   std::vector<CHAR_INFO> wanted(shown_.size());
   for (int row = 0; row < rows_; ++row) {
     for (int column = 0; column < columns_; ++column) {
+      wanted[static_cast<size_t>(row) * columns_ + column] = Wanted(screen, row, column);
+    }
+  }
+  BlanksTakeTheForegroundBefore(wanted);
+  for (int row = 0; row < rows_; ++row) {
+    for (int column = 0; column < columns_; ++column) {
       const size_t at = static_cast<size_t>(row) * columns_ + column;
-      wanted[at] = Wanted(screen, row, column);
       if (repaint_ || !SameCell(wanted[at], shown_[at])) {
         top = std::min(top, row);
         bottom = std::max(bottom, row);

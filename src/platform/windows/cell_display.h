@@ -56,6 +56,7 @@ class ConsoleCellDisplay : public Display {
 
  private:
   CHAR_INFO Wanted(const ScreenImage& screen, int row, int column) const;
+  static void BlanksTakeTheForegroundBefore(std::vector<CHAR_INFO>& cells);
   void ShowCursor(const ScreenImage& screen);
   void SetCursor(DWORD size, bool visible);
 

@@ -33,6 +33,9 @@ struct ProgramUnderTest {
   bool one_key_per_write = false;
   // A Unix signal (SIGTERM, SIGHUP) reaches it as such (numora.exe under wine is ended by wine instead).
   bool takes_unix_signals = true;
+  // Its colours reach the terminal as the 16 palette entries, which the terminal shows as the PC does
+  // (wine's console drawing numora.exe's cells).
+  bool pc_palette = false;
 };
 void SetProgramUnderTest(ProgramUnderTest program);
 const ProgramUnderTest& CurrentProgram();

@@ -114,6 +114,18 @@ void PtySession::Start() {
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
   vterm_output_set_callback(vterm_, &VTermCallbacks::Reply, this);
   vterm_screen_reset(screen_, 1);
+  if (CurrentProgram().pc_palette) {
+    // The sixteen colours as the PC shows them (each two-thirds bit 0xAA, the bright ones 0x55 more).
+    VTermState* state = vterm_obtain_state(vterm_);
+    for (int index = 0; index < 16; ++index) {
+      const uint8_t base = index & 8 ? 0x55 : 0x00;
+      const uint8_t full = index & 8 ? 0xFF : 0xAA;
+      VTermColor colour;
+      vterm_color_rgb(&colour, index & 1 ? full : base, index & 2 ? full : base, index & 4 ? full : base);
+      if (index == 3) vterm_color_rgb(&colour, 0xAA, 0x55, 0x00);  // brown, not dark yellow
+      vterm_state_set_palette_color(state, index, &colour);
+    }
+  }
   if (!options_.preamble.empty()) vterm_input_write(vterm_, options_.preamble.data(), options_.preamble.size());
 
   LaunchOptions launch;
