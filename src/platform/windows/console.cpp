@@ -258,9 +258,12 @@ bool WhileConsoleIsTheProgramsRun(const std::function<void()>& write) {
   return true;
 }
 
-// Installs the control handler and the event its break sets (once).
+// Installs the control handler and the event its break sets (once). Ctrl-C is the break even where the
+// program was started with the console's Ctrl-C turned off for it (a new process group, a start from
+// wine's Unix side).
 void InstallControlHandler() {
   if (state.breaks == nullptr) state.breaks = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
