@@ -25,8 +25,9 @@ install_missing "${packages[@]}"
 command -v node >/dev/null || install_missing nodejs
 command -v npm >/dev/null || install_missing npm
 
-# The Windows build and its tests under wine: the cross compiler, wine, the zip's tools.
-install_missing g++-mingw-w64-x86-64-posix wine wine64 zip unzip
+# The Windows build and its tests under wine: the cross compiler, wine, the zip's tools, an X server of the tests' own
+# for wine's window console.
+install_missing g++-mingw-w64-x86-64-posix wine wine64 zip unzip xvfb
 jobs=$(nproc)
 
 echo "== the page (WebAssembly with emscripten, into build-web/page; the page tests of the release build load it)"
