@@ -2,6 +2,7 @@
 // that console does not act on VT sequences, so the program draws its cells. console_peek.exe, attached to
 // the console, reads the window back and types the answers.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@
 namespace e2e {
 namespace {
 
-constexpr std::chrono::seconds kWindowWait{30};
+constexpr std::chrono::seconds kWindowWait{10};
 
 // The console's window as console_peek.exe read it: its size, cursor, and each row's text and attributes.
 struct Window {
@@ -72,7 +73,8 @@ class WineWindow : public faults::RunDirectories {
     ASSERT_EQ(access(socket.c_str(), F_OK), 0) << "the X server did not start: " << ::ReadFile(directory_ + "/xvfb.err");
   }
   void TearDown() override {
-    if (x_server_) x_server_->Kill();
+    // Asked to end, the X server removes its lock and socket from /tmp.
+    if (x_server_ && kill(x_server_->pid(), SIGTERM) == 0 && !x_server_->WaitForExit(kWindowWait)) x_server_->Kill();
   }
 
   // Runs console_peek.exe with the words; true when it says it is done.
@@ -117,15 +119,20 @@ class WineWindow : public faults::RunDirectories {
 };
 
 TEST_F(WineWindow, TheWindowConsoleShowsTheScreenInThePcsColoursAndIsGivenBack) {
-  // By hand (wine start /wait under Xvfb, console_peek.exe read) the window shows the first question in
-  // cells; inside this test process console_peek.exe has not yet found it there.
-  GTEST_SKIP() << "wine's window console is not yet read back reliably from the test";
-  // cmd keeps the window after the program, so that what the program gave back can be read.
-  std::string commands = "echo numora-before& Z:";
-  for (const char* at = NUMORA_WINDOWS_EXE; *at != 0; ++at) commands += *at == '/' ? '\\' : *at;  // as drive Z: shows it
-  commands += "& pause";
+  // cmd keeps the window for a while after the program (reading no keys), so that what the program gave
+  // back can be read.
+  // Paths as wine's drive Z: shows them.
+  auto windows_path = [](std::string_view path) {
+    std::string shown = "Z:";
+    for (char c : path) shown += c == '/' ? '\\' : c;
+    return shown;
+  };
+  std::string commands = "cd /d " + windows_path(directory_) + "& echo numora-before& ";
+  commands += windows_path(NUMORA_WINDOWS_EXE);
+  commands += "& ping -n 60 127.0.0.1 > nul";
   LaunchOptions options;
-  options.other_command = {wine::WineLoader(), "start", "/wait", "cmd", "/c", commands};
+  // A desktop of its own on the test's display (the prefix's default desktop has none).
+  options.other_command = {wine::WineLoader(), "explorer", "/desktop=numora-window,1024x768", "wineconsole", "cmd", "/c", commands};
   options.directory = directory_;
   options.frozen_time.clear();
   options.environment = {{"DISPLAY", display_}};
@@ -146,19 +153,20 @@ TEST_F(WineWindow, TheWindowConsoleShowsTheScreenInThePcsColoursAndIsGivenBack) 
   EXPECT_EQ(banner->Attribute(1, 1), 0x71) << "not blue on light grey";
   EXPECT_EQ(banner->Attribute(25, 80), 0x71) << "the grid is not light grey to its last cell";
 
-  ASSERT_TRUE(Peek({"type", "numora.exe", "3\rN\rN\rN\rN\rN\rN\r"}));
-  std::optional<Window> after = WindowShowing("cmd.exe", "numora-before");
-  ASSERT_TRUE(after) << "the window's buffer was not given back";
-  EXPECT_FALSE(after->Shows("PROGRAM NAME")) << "the program's screen was left in the window";
-  EXPECT_NE(after->Attribute(1, 1), 0x71);
-  ASSERT_TRUE(Peek({"type", "cmd.exe", "x"}));  // pause ends, and with it the window
-  EXPECT_TRUE(window.WaitForExit(kWindowWait));
+  ASSERT_TRUE(Peek({"type", "numora.exe", "3\rN\r"}));
+  ASSERT_TRUE(WindowShowing("numora.exe", "Do you want to see the numbers")) << "the sets were not made";
   const std::string sets = ::ReadFile(directory_ + "/lotto.tmp");
   size_t count = 0;
   for (size_t at = sets.find("Lotto Quick pick"); at != std::string::npos; at = sets.find("Lotto Quick pick", at + 1)) {
     ++count;
   }
   EXPECT_EQ(count, 3u) << sets;
+  ASSERT_TRUE(Peek({"type", "numora.exe", "N\rN\rN\rN\rN\r"}));
+  std::optional<Window> after = WindowShowing("cmd.exe", "numora-before");
+  ASSERT_TRUE(after) << "the window's buffer was not given back";
+  EXPECT_FALSE(after->Shows("PROGRAM NAME")) << "the program's screen was left in the window";
+  EXPECT_NE(after->Attribute(1, 1), 0x71);
+  EXPECT_TRUE(Peek({"break", "cmd.exe"}));  // the wait ends, and with it cmd
 }
 
 }  // namespace
