@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reference/expected_output.h"
+#include "support/print_answers.h"
 #include "support/print_scheduler.h"
 #include "support/program_run.h"
 #include "support/pty_dialogue.h"
@@ -127,11 +128,11 @@ TEST_F(SpoolerRun, ManualAloneIsOneSheetOnTheDefaultQueueAndANamedQueue) {
     int pages;
   };
   const Case kCases[] = {
-      {"the manual alone", "", "Y\r\r1\rN\rN\rN\rN\rN\r", 1},
-      {"the manual and two sets", "", "Y\r\r2\rY\rN\rN\rN\rN\r", 2},
-      {"the manual alone on queue:NAME", "queue:numora-text", "Y\r\r1\rN\rN\rN\rN\rN\r", 1},
-      {"the manual and two sets on queue:NAME", "queue:numora-text", "Y\r\r2\rY\rN\rN\rN\rN\r", 2},
-      {"the manual alone through a command", "|lp -t NUMORA -o cpi=12 -o lpi=8", "Y\r\r1\rN\rN\rN\rN\rN\r", 2},
+      {"the manual alone", "", print_answers::kManualAlone, 1},
+      {"the manual and two sets", "", print_answers::kManualAndTwoSetsPrinted, 2},
+      {"the manual alone on queue:NAME", "queue:numora-text", print_answers::kManualAlone, 1},
+      {"the manual and two sets on queue:NAME", "queue:numora-text", print_answers::kManualAndTwoSetsPrinted, 2},
+      {"the manual alone through a command", "|lp -t NUMORA -o cpi=12 -o lpi=8", print_answers::kManualAlone, 2},
   };
   const bool lp0 = access("/dev/lp0", F_OK) == 0;
   for (const Case& c : kCases) {
