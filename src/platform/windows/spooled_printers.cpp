@@ -353,7 +353,11 @@ PrinterCondition PagePrinter::WriteByte(uint8_t byte, const PrinterWait& wait) {
         return EndSheet(wait);
       }
       break;
-    case '\f': at.line = 0; at.column = 0; return EndSheet(wait);
+    case '\f':
+      KeepRun();
+      at.line = 0;
+      at.column = 0;
+      return EndSheet(wait);
     case '\t': KeepRun(); at.column = (at.column / 8 + 1) * 8; break;
     case '\b': KeepRun(); at.column = at.column > 0 ? at.column - 1 : 0; break;
     default:

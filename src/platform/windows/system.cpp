@@ -40,7 +40,9 @@ class WindowsSystem final : public System {
   StandardOutput& Output() override { return out_; }
   StandardError& Errors() override { return errors_; }
   Clock& LocalClock() override { return clock_; }
-  std::unique_ptr<PrinterPlatform> MakePrinters() override { return std::make_unique<WindowsPrinterPlatform>(); }
+  std::unique_ptr<PrinterPlatform> MakePrinters() override {
+    return std::make_unique<WindowsPrinterPlatform>();
+  }
 
  private:
   WindowsConsole console_;
