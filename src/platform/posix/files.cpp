@@ -85,19 +85,7 @@ int OpenRetried(const std::string& path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-PlatformFile::PlatformFile(PlatformFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoFileHandle)) {}
-
-PlatformFile& PlatformFile::operator=(PlatformFile&& other) noexcept {
-  if (this != &other) {
-    if (IsOpen()) close(DescriptorOf(handle_));  // a handle given up here carries no pending data
-    handle_ = std::exchange(other.handle_, kNoFileHandle);
-  }
-  return *this;
-}
-
-PlatformFile::~PlatformFile() {
-  if (IsOpen()) close(DescriptorOf(handle_));  // the explicit Close reports failures; here none can be
-}
+void PlatformFile::Release(FileHandle handle) { close(DescriptorOf(handle)); }
 
 TransferResult PlatformFile::Read(std::span<uint8_t> bytes) {
   ssize_t count;
