@@ -55,12 +55,16 @@ struct JobQueue {
   uint64_t started = 0;   // calls handed to the thread so far
   uint64_t finished = 0;  // calls that have returned
   bool last = false;      // no call comes after those queued
+  bool ended = false;     // the thread has run its last call
 
   void Serve() {
     std::unique_lock<std::mutex> held(lock);
     for (;;) {
       changed.wait(held, [&] { return !calls.empty() || last; });
-      if (calls.empty()) return;
+      if (calls.empty()) {
+        ended = true;
+        return;
+      }
       JobCall call = std::move(calls.front());
       calls.pop_front();
       held.unlock();
@@ -69,6 +73,17 @@ struct JobQueue {
       ++finished;
       changed.notify_all();
     }
+  }
+};
+
+// The thread of a job that has had its last call queued, with the job's calls.
+struct FinishedJob {
+  std::thread thread;
+  std::shared_ptr<JobQueue> queue;
+
+  bool Ended() const {
+    std::lock_guard<std::mutex> held(queue->lock);
+    return queue->ended;
   }
 };
 
@@ -101,15 +116,15 @@ class JobThread {
   JobThread(const JobThread&) = delete;
   JobThread& operator=(const JobThread&) = delete;
 
-  // Queues the job's last call, and gives the thread to be waited for at the program's end.
-  std::thread Finish(JobCall last) {
+  // Queues the job's last call, and gives the thread to be waited for.
+  FinishedJob Finish(JobCall last) {
     Queue(std::move(last));
     {
       std::lock_guard<std::mutex> held(queue_->lock);
       queue_->last = true;
     }
     queue_->changed.notify_all();
-    return std::move(thread_);
+    return FinishedJob{std::move(thread_), queue_};
   }
 
  private:
@@ -134,8 +149,21 @@ struct CallOutcome {
 
 struct PrintSpooler::State {
   ~State() {
-    for (std::thread& job : left) job.join();
+    for (FinishedJob& job : left) job.thread.join();
     if (library != nullptr) FreeLibrary(library);
+  }
+
+  // Keeps the thread of a finished job until it has ended; those that have ended by now are let go.
+  void Leave(FinishedJob job) {
+    for (auto at = left.begin(); at != left.end();) {
+      if (!at->Ended()) {
+        ++at;
+        continue;
+      }
+      at->thread.join();
+      at = left.erase(at);
+    }
+    left.push_back(std::move(job));
   }
 
   // Loads winspool.drv the first time; false and the cause when it or one of its calls is missing.
@@ -171,7 +199,7 @@ struct PrintSpooler::State {
 
   HMODULE library = nullptr;
   SpoolerCalls calls;
-  std::vector<std::thread> left;  // the threads of jobs that ended, waited for at the end
+  std::vector<FinishedJob> left;  // the threads of finished jobs, waited for at the end
 };
 
 namespace {
@@ -202,7 +230,7 @@ class SpooledJob : public PrinterDevice {
 
   // Ends the job's thread after its last call (the end of the document or its abort, and the release of
   // the handles), which is left to finish; the program waits for it at its end.
-  void Finish(JobCall last) { spooler_.left.push_back(thread_.Finish(std::move(last))); }
+  void Finish(JobCall last) { spooler_.Leave(thread_.Finish(std::move(last))); }
 
   PrintSpooler::State& spooler_;
   std::string label_;
