@@ -11,11 +11,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "reference/expected_output.h"
+#include "support/launcher.h"
 #include "support/print_answers.h"
 #include "support/print_scheduler.h"
 #include "support/program_run.h"
@@ -97,6 +99,44 @@ TEST(WinePrinting, RunsThatPrintNothingStartNoDesktopAndEachRunsWhole) {
     EXPECT_EQ(ReadFile(out), expected);
   }
   EXPECT_EQ(DesktopProcesses(), 0);
+}
+
+// A printer on a port that takes nothing (pipe_printer.exe: a named pipe of one-byte buffers, never read),
+// started under the same wine prefix and server.
+class StalledPrinter {
+ public:
+  explicit StalledPrinter(const std::string& name) {
+    e2e::LaunchOptions options;
+    options.other_command = {wine::WineLoader(), NUMORA_PIPE_PRINTER_EXE};
+    options.arguments = {name};
+    options.frozen_time.clear();
+    options.directory = MakeTemporaryDirectory();
+    process_.emplace(options);
+  }
+  ~StalledPrinter() {
+    process_->CloseInput();
+    EXPECT_TRUE(process_->WaitForExit(std::chrono::seconds(30))) << "pipe_printer.exe does not end";
+    EXPECT_EQ(process_->exit_code(), 0);
+  }
+  bool Ready() { return process_->Started() && process_->WaitForOutput("ready\n", std::chrono::seconds(30)); }
+
+ private:
+  std::optional<e2e::ProgramProcess> process_;
+};
+
+// A printer that takes nothing: the write waits on its event until 30 seconds have passed without progress,
+// then "Device timeout", saying so. Takes the real 30 seconds.
+TEST(WinePrinting, DeviceThatTakesNothingIsADeviceTimeoutAfter30Seconds) {
+  if (std::string(NUMORA_PIPE_PRINTER_EXE).empty()) GTEST_SKIP() << "pipe_printer.exe was not built (no mingw-w64)";
+  StalledPrinter printer("numora-stalls");
+  ASSERT_TRUE(printer.Ready());
+  RunOptions options;
+  options.environment["NUMORA_LPT1"] = "\\\\.\\pipe\\numora-stalls";
+  options.capture_errors = true;
+  ProgramRun run = RunWithInput(kManualAlone, options);
+  EXPECT_EQ(run.exit_code, 1) << run.output << run.errors;
+  EXPECT_NE(run.output.find("\r\nDevice timeout in module "), std::string::npos) << run.output;
+  EXPECT_EQ(run.errors, "numora: LPT1 (\\\\.\\pipe\\numora-stalls): no progress for 30 seconds\n");
 }
 
 class WineSpooler : public testing::Test {
