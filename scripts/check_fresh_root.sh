@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the README's two commands as a new user meets them, on a fresh Debian with only git installed:
-# `bash scripts/check_fresh_root.sh [COMMIT]` (default: HEAD of this tree). Needs root; takes about half an
-# hour and the machine's Debian mirror.
+# `bash scripts/check_fresh_root.sh [--roots "NAME ..."] [COMMIT]` (default: every root below, HEAD of this
+# tree). Needs root; takes about 45 minutes and the machine's Debian mirror.
 #
 # It makes a Debian minbase root with debootstrap (this machine's release, from the mirror its apt uses),
 # gives it this machine's apt sources, apt settings and CA certificates (so that it reaches the mirror and the
@@ -9,7 +9,10 @@
 # two copies of that root:
 #   root 1, as root:                        bash scripts/test.sh, then bash scripts/run.sh
 #   root 2, as a user with sudo (no password): bash scripts/run.sh, then bash scripts/test.sh
-# bash scripts/run.sh gets the README's redirected answers, so that the program ends. Each command must pass;
+#   root 3, as a user with sudo:            the command lines of the README's "On Windows" section as they
+#                                           stand (its apt-get line, the build of numora.exe, the zip)
+# bash scripts/run.sh gets the README's redirected answers, so that the program ends; apt-get's question in
+# root 3 is answered yes, as the user would. Each command must pass;
 # afterwards `git status` must show nothing, /tmp and /dev/shm must be empty and no process may be left running.
 # It prints the time each command took and the number of packages it installed.
 #
@@ -26,6 +29,12 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 install_missing debootstrap git
+roots="root-first-test user-first-run windows-steps"
+if [ "${1:-}" = --roots ]; then
+  [ $# -ge 2 ] || { echo "usage: bash scripts/check_fresh_root.sh [--roots \"NAME ...\"] [COMMIT]" >&2; exit 2; }
+  roots=$2
+  shift 2
+fi
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
 
 . /etc/os-release
@@ -76,7 +85,7 @@ if [ ! -f "$base/.complete" ] || [ "$(cat "$base/.complete")" != "$VERSION_CODEN
 fi
 
 # The commit, for the roots to clone: a bare repository holding it as the branch "check".
-source_repo=$work/source.git
+source_repo=$work/source-$$.git
 rm -rf "$source_repo"
 git init -q --bare "$source_repo"
 git -C "$repo" push -q "$source_repo" "$commit:refs/heads/check"
@@ -145,6 +154,11 @@ inside_root() {
     case "$command" in
       test) line='bash scripts/test.sh' ;;
       run) line="printf 'N\\n3\\nN\\nY\\nY\\nY\\nN\\n' | bash scripts/run.sh > out.txt" ;;
+      windows)
+        printf 'APT::Get::Assume-Yes "true";\n' >/etc/apt/apt.conf.d/90user-answers-yes
+        line="bash scripts/check_readme.sh --lines 'On Windows' >~/windows-steps.sh && bash -e -x ~/windows-steps.sh &&"
+        line+=" test -f build-windows/numora.exe && test -f dist/numora-*-windows-x86_64.zip"
+        ;;
     esac
     before=$(installed)
     started=$(date +%s)
@@ -218,10 +232,16 @@ run_root() {
   return "$status"
 }
 
-echo "== fresh roots of $commit ($PRETTY_NAME minbase, git only); the logs in $logs" >&2
+echo "== fresh roots of $commit ($PRETTY_NAME minbase, git only): $roots; the logs in $logs" >&2
 failed=0
-run_root root-first-test root "test run" || failed=1
-run_root user-first-run tester "run test" || failed=1
+for name in $roots; do
+  case "$name" in
+    root-first-test) run_root "$name" root "test run" || failed=1 ;;
+    user-first-run) run_root "$name" tester "run test" || failed=1 ;;
+    windows-steps) run_root "$name" tester windows || failed=1 ;;
+    *) echo "!! no root $name (root-first-test, user-first-run, windows-steps)" >&2; failed=1 ;;
+  esac
+done
 rm -rf "$source_repo"
 if [ "$failed" -ne 0 ]; then
   echo "!! a fresh root failed (see above)" >&2

@@ -11,26 +11,42 @@
 #     every script, toolchain file and document of the tree that it names must exist.
 # Anywhere in the README, each `release.sh --only MAKER` must name a download that release.sh makes.
 # Fails when one of them does not hold, or when no line was run at all.
+# `bash scripts/check_readme.sh --lines SECTION [README]` prints the command lines of one section (as
+# scripts/check_fresh_root.sh runs those of On Windows).
 set -euo pipefail
 tree=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -ge 1 ] || { echo "usage: bash scripts/check_readme.sh PROGRAM [README]" >&2; exit 2; }
+usage="usage: bash scripts/check_readme.sh PROGRAM [README] | --lines SECTION [README]"
+[ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
+
+# The command lines of the sections whose names match the pattern "$1" ("top" for the lines above the first
+# section) in the README "$2": indented four or more blanks, the comment after " # " taken off.
+command_lines() {
+  awk -v sections="$1" '
+    /^# / { section = "top"; next }
+    /^## / { section = substr($0, 4); next }
+    section ~ ("^(" sections ")$") && /^    +[^ ]/ {
+      line = $0
+      sub(/^ +/, "", line)
+      sub(/[ \t]+#[ \t].*$/, "", line)
+      print line
+    }' "$2"
+}
+
+if [ "$1" = --lines ]; then
+  [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+  lines=$(command_lines "$2" "${3:-$tree/README.md}")
+  [ -n "$lines" ] || { echo "!! the README has no command lines under $2" >&2; exit 1; }
+  printf '%s\n' "$lines"
+  exit 0
+fi
+
 program=$(realpath "$1")
 readme=$(realpath "${2:-$tree/README.md}")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/run/build"
 ln -s "$program" "$scratch/run/build/numora"
-
-# The command lines: indented four or more blanks in a set-up section, the comment after " # " taken off.
-lines=$(awk '
-  /^# / { section = "top"; next }
-  /^## / { section = substr($0, 4); next }
-  section ~ /^(top|Using it|In a browser|On Windows|Download|Install)$/ && /^    +[^ ]/ {
-    line = $0
-    sub(/^ +/, "", line)
-    sub(/[ \t]+#[ \t].*$/, "", line)
-    print line
-  }' "$readme")
+lines=$(command_lines 'top|Using it|In a browser|On Windows|Download|Install' "$readme")
 
 # A line is run when each command of its pipelines is one of these.
 runnable() {
@@ -66,7 +82,7 @@ while IFS= read -r line; do
   fi
 done <<<"$lines"
 
-for maker in $(grep -o -E 'release\.sh --only [A-Za-z0-9_]+' "$readme" | awk '{ print $3 }' | sort -u); do
+for maker in $(grep -o -E 'release\.sh --only [a-z0-9_]+' "$readme" | awk '{ print $3 }' | sort -u); do
   grep -q -E "^make_$maker\(\)" "$tree/scripts/release.sh" ||
     { echo "!! README says release.sh --only $maker; release.sh makes no such download" >&2; failed=1; }
 done
