@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the README's two commands as a new user meets them, on a fresh Debian with only git installed:
 # `bash scripts/check_fresh_root.sh [--roots "NAME ..."] [COMMIT]` (default: every root below, HEAD of this
-# tree). Needs root; takes about 45 minutes and the machine's Debian mirror.
+# tree). Needs root; takes some 20 to 45 minutes and the machine's Debian mirror.
 #
 # It makes a Debian minbase root with debootstrap (this machine's release, from the mirror its apt uses),
 # gives it this machine's apt sources, apt settings and CA certificates (so that it reaches the mirror and the
@@ -186,14 +186,14 @@ inside_root() {
   done
 
   # What must be clean afterwards.
-  local changes
-  changes=$(cd "$home/numora" && git status --porcelain)
-  [ -z "$changes" ] || { echo "$name: !! git status: $(printf '%s' "$changes" | tr '\n' ' ')"; failed=1; }
+  local dirty=0 changes
+  changes=$("${as_user[@]}" "${session[@]}" git -C "$home/numora" status --porcelain)
+  [ -z "$changes" ] || { echo "$name: !! git status: $(printf '%s' "$changes" | tr '\n' ' ')"; dirty=1; }
   local leftover
   leftover=$(ls -A /tmp)
-  [ -z "$leftover" ] || { echo "$name: !! left in /tmp: $(printf '%s' "$leftover" | tr '\n' ' ')"; failed=1; }
+  [ -z "$leftover" ] || { echo "$name: !! left in /tmp: $(printf '%s' "$leftover" | tr '\n' ' ')"; dirty=1; }
   leftover=$(ls -A /dev/shm)
-  [ -z "$leftover" ] || { echo "$name: !! left in /dev/shm: $(printf '%s' "$leftover" | tr '\n' ' ')"; failed=1; }
+  [ -z "$leftover" ] || { echo "$name: !! left in /dev/shm: $(printf '%s' "$leftover" | tr '\n' ' ')"; dirty=1; }
   local process running=()
   for process in /proc/[0-9]*; do
     local pid=${process#/proc/}
@@ -205,10 +205,12 @@ inside_root() {
   done
   if [ ${#running[@]} -gt 0 ]; then
     echo "$name: !! left running: $(printf '%s; ' "${running[@]}")"
-    failed=1
+    dirty=1
   fi
-  [ "$failed" -eq 0 ] && echo "$name: git status, /tmp and /dev/shm clean, nothing left running"
-  return "$failed"
+  if [ "$dirty" -eq 0 ]; then
+    echo "$name: git status, /tmp and /dev/shm clean, nothing left running"
+  fi
+  [ "$failed" -eq 0 ] && [ "$dirty" -eq 0 ]
 }
 
 # Runs one root: a copy of the base root, the commit beside it, inside_root in new namespaces.
@@ -220,7 +222,7 @@ run_root() {
   mkdir -p "$root/srv"
   cp -a "$source_repo" "$root/srv/numora.git"
   local status=0
-  unshare --mount --pid --fork --propagation private \
+  unshare --mount --pid --fork --kill-child --propagation private \
     bash -c "$(declare -f inside_root); inside_root \"\$@\"" inside_root "$root" "$name" "$user" "$order" || status=$?
   rm -rf "$logs/$name"
   cp -a "$root/var/log/fresh-check" "$logs/$name" 2>/dev/null || true
