@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 
 #include "console/line_input.h"
 #include "console/print_statements.h"
@@ -14,6 +16,7 @@
 #include "devices/printer.h"
 #include "errors/fatal_report.h"
 #include "numbers/random.h"
+#include "platform/console_session.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -89,6 +92,49 @@ TEST_F(EndingTest, TheBreakIsReportedBehindTheCursor) {
   EXPECT_EQ(RowText(screen_, 1), "Count? 12*Break*");
   EXPECT_EQ(outcome.unseen_report, "*Break*");
   EXPECT_EQ(keys_.discards, 1);
+}
+
+// A console session that notes what the ending asks of it, in order.
+class NotingConsole : public ConsoleSession {
+ public:
+  explicit NotingConsole(FakeStandardOutput& out) : out_(out) {}
+  ConsoleFound Open() override { return {}; }
+  void Restore() override { steps += "restore;"; }
+  ByteSink* DisplaySink() override { return nullptr; }
+  KeySource& Keys() override { return keys_; }
+  bool KeysTyped() const override { return true; }
+  void SetResizeHandler(std::function<void(int, int)>) override {}
+  bool WindowClosesAtEnd() const override { return window_of_its_own; }
+  void AwaitKey() override { steps += "key after " + std::to_string(out_.written.size()) + " bytes;"; }
+  bool window_of_its_own = false;
+  std::string steps;
+
+ private:
+  FakeStandardOutput& out_;
+  FakeKeySource keys_;
+};
+
+class NoErrors : public StandardError {
+ public:
+  void Write(std::string_view) override {}
+  bool ShowsUtf8() const override { return true; }
+};
+
+// A start-up failure in a console window that closes with the program waits for a key once the report is
+// out; anywhere else it ends at once.
+TEST(StartupFailure, WaitsForAKeyOnlyInAWindowThatClosesWithTheProgram) {
+  const RunTimeError failure(ErrorKey{kStartupGroup, 1}, CallSite{});
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window ? "a window of its own" : "a console shared with others");
+    FakeStandardOutput out;
+    NoErrors errors;
+    NotingConsole console(out);
+    console.window_of_its_own = window;
+    EXPECT_EQ(EndAfterStartupFailure(failure, EndingEdges{console, out, errors}), kExitAfterReport);
+    ASSERT_FALSE(out.written.empty());
+    const std::string key_wait = "key after " + std::to_string(out.written.size()) + " bytes;";
+    EXPECT_EQ(console.steps, window ? "restore;" + key_wait : "restore;");
+  }
 }
 
 TEST(DiagnosticLines, EachCauseLineIsNamedAfterTheProgram) {

@@ -21,10 +21,6 @@ constexpr DWORD kCursorSizes[] = {kUnderline, kLowerHalf, kBlock, kLowerHalf};
 // The most cells one read or write of the buffer copy takes (older consoles refuse larger pieces).
 constexpr int kCellsPerPiece = 4096;
 
-// The bell as wine's Beep sounds it.
-constexpr DWORD kBellHertz = 800;
-constexpr DWORD kBellMs = 100;
-
 // Calls piece(top, rows) for bands of whole rows of a buffer of that size, each at most kCellsPerPiece
 // cells (at least one row).
 template <typename Piece>
@@ -205,7 +201,7 @@ void ConsoleCellDisplay::HideCursor() {
 
 void ConsoleCellDisplay::Bell() {
   if (beep_for_bell_) {
-    Beep(kBellHertz, kBellMs);
+    Beep(kWineBellHertz, kWineBellMs);
     return;
   }
   // The console sounds a written bell (processed output) without moving its cursor.

@@ -11,6 +11,10 @@
 #include "platform/console_io.h"
 #include "platform/windows/windows_text.h"
 
+// The bell as wine's Beep sounds it (wine's console drops a written bell).
+constexpr DWORD kWineBellHertz = 800;
+constexpr DWORD kWineBellMs = 100;
+
 // The PC attribute (foreground in bits 0..3, background in bits 4..6) of a cell of the screen model;
 // console_attribute stands for the model's attribute 7 (the console's own colours). colour false: every
 // cell in the console's own colours (NO_COLOR).

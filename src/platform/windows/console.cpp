@@ -3,10 +3,10 @@
 // as the break, the window closed), and the console given back as found.
 #include "platform/windows/console.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -34,10 +34,6 @@ constexpr DWORD kBreakWakeMs = 20;
 constexpr auto kRestoreWaitForWrite = std::chrono::milliseconds(500);
 
 constexpr SHORT kWidestBuffer = 32767;
-
-// The bell as wine's Beep sounds it.
-constexpr DWORD kBellHertz = 800;
-constexpr DWORD kBellMs = 100;
 
 // The environment variable that makes the display draw the console's cells even where the console acts
 // on VT sequences (a troubleshooting switch; the tests run the screens through both displays with it).
@@ -289,7 +285,7 @@ bool ConsoleSink::SendNow(std::string_view bytes) {
     if (!WriteWhole(piece)) return false;
     rest.remove_prefix(piece.size());
     if (bell != std::wstring_view::npos) {
-      Beep(kBellHertz, kBellMs);
+      Beep(kWineBellHertz, kWineBellMs);
       rest.remove_prefix(1);
     }
   }
