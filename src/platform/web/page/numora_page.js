@@ -31,6 +31,9 @@
     theme: { foreground: '#AAAAAA', background: '#000000', cursor: '#AAAAAA', cursorAccent: '#000000' },
   });
 
+  const terminalBox = document.getElementById('terminal');
+  const reader = window.NumoraParts.reader(terminal, document.getElementById('reader'));
+
   const state = {
     phase: 'loading',      // loading, running, ended, failed
     exitStatus: null,
@@ -223,6 +226,7 @@ ${sheets}
     document.getElementById('ended').hidden = true;
     dropTypedBytes();
     terminal.reset();
+    reader.reset();
     const options = { page: bridge };
     const binary = await programBinary();
     if (binary !== null) options.wasmBinary = binary;
@@ -252,14 +256,37 @@ ${sheets}
     }
   });
   terminal.onBell(soundBell);
-  // Ctrl-Break, which no terminal sends as bytes, breaks as Ctrl-C does.
+
+  // Out of the terminal for a keyboard alone: to the next control of the page after it (the on-screen
+  // keys, "Start again", the print jobs), or back to the first one before it.
+  function leaveTerminal() {
+    const controls = [...document.querySelectorAll('button, a[href], [tabindex]')]
+      .filter(element => !element.closest('[hidden]') && element.tabIndex >= 0 && !terminalBox.contains(element));
+    const after = controls.find(element => terminalBox.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING);
+    const target = after || controls[0];
+    if (target) target.focus(); else terminal.blur();
+  }
+
+  // The selection to the clipboard: through the browser's copy, which xterm.js fills with the selection.
+  function copySelection() {
+    const text = terminal.getSelection();
+    if (text === '') return;
+    if (!document.execCommand('copy') && navigator.clipboard) navigator.clipboard.writeText(text).catch(() => {});
+  }
+
+  const keyRule = window.NumoraParts.browserKeys();
   terminal.attachCustomKeyEventHandler(event => {
-    if (event.type !== 'keydown' || event.code !== 'Pause' || !event.ctrlKey) return true;
-    if (state.phase === 'running') keepTyped(Uint8Array.of(3));
+    const rule = keyRule(event, { selection: terminal.hasSelection(), running: state.phase === 'running' });
+    switch (rule) {
+      case 'program': return true;
+      case 'paste': case 'focus-moves': return false;  // the browser's own work
+      case 'copy': copySelection(); break;
+      case 'leave': leaveTerminal(); break;
+      case 'break': if (state.phase === 'running') keepTyped(Uint8Array.of(3)); break;
+    }
     event.preventDefault();
     return false;
   });
-
   document.getElementById('start-again').addEventListener('click', start);
   document.getElementById('full-screen').addEventListener('click', async () => {
     try {
@@ -277,7 +304,18 @@ ${sheets}
     } catch (error) {
       // Without the page's font the terminal uses the browser's monospace font.
     }
-    terminal.open(document.getElementById('terminal'));
+    terminal.open(terminalBox);
+    // The phone's keyboard: no corrections, no capitals of its own, no suggestions.
+    const input = terminal.textarea;
+    input.setAttribute('autocomplete', 'off');
+    input.setAttribute('autocorrect', 'off');
+    input.setAttribute('autocapitalize', 'none');
+    input.setAttribute('spellcheck', 'false');
+    input.setAttribute('aria-describedby', 'leave-note');
+    // A tap on the screen puts the focus in the terminal, which raises a phone's keyboard.
+    terminalBox.addEventListener('click', () => terminal.focus());
+    window.NumoraParts.fitScreen(terminal, terminalBox);
+    window.NumoraParts.touchKeys(terminal, document.getElementById('touch-keys'), text => terminal.input(text, true));
     start();
   }
   open();
