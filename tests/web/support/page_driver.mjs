@@ -18,9 +18,23 @@
 //   {"op":"download","job":1,"path":"..."}  saves print job 1 through its download link
 //   {"op":"pdf","job":1,"path":"..."}       opens job 1's printable view and saves Chromium's PDF of it
 //   {"op":"reload"}    reloads the page and waits until the program runs again
+//   The open request may also give "width" and "height" (the window, CSS pixels), "scale" (the device
+//   pixel ratio) and "touch" (a phone: touch and a coarse pointer).
+//   {"op":"picture","top":2,"left":1,"bottom":24,"right":80}  a screenshot of those cells (rows and columns
+//        1 and up), in device pixels: line 1 its width and height, line 2 the pixels other than #AAAAAA,
+//        line 3 the largest difference of a channel between any pixel row and the first one, line 4 the
+//        same between any pixel column and the first one
+//   {"op":"tap","selector":"..."}   a tap (touch) on the middle of the element
+//   {"op":"key","key":"Tab"}        a key pressed wherever the focus is
+//   {"op":"insert","text":"..."}    text as a phone's keyboard (its input method) gives it
+//   {"op":"axe","job":1}   axe-core's violations on the page (or on print job 1's printable view), one
+//        "id: where" a line
 import { createInterface } from 'node:readline';
 import { launchBrowser } from '../../../scripts/page_browser.mjs';
 import { servePage } from '../../../scripts/serve_page.mjs';
+import { readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import { decodePng } from './png.mjs';
 
 const pageDirectory = process.argv[2];
 const kWaitMs = 15000;
@@ -38,7 +52,11 @@ async function waitUntilRunning() {
 
 async function open(request) {
   if (context) await context.close();
-  context = await browser.newContext({ timezoneId: 'UTC', acceptDownloads: true });
+  const screen = {};
+  if (request.width) screen.viewport = { width: request.width, height: request.height };
+  if (request.scale) screen.deviceScaleFactor = request.scale;
+  if (request.touch) Object.assign(screen, { hasTouch: true, isMobile: true });
+  context = await browser.newContext({ timezoneId: 'UTC', acceptDownloads: true, ...screen });
   page = await context.newPage();
   page.on('pageerror', error => pageErrors.push(error.message));
   if (request.time) await page.clock.setFixedTime(new Date(request.time));
@@ -106,6 +124,66 @@ async function pdf(request) {
   return [];
 }
 
+// The cells' rectangle on the page, in CSS pixels.
+function cellsRect(request) {
+  return page.evaluate(({ top, left, bottom, right }) => {
+    const rows = document.querySelectorAll('#terminal .xterm-rows > div');
+    const first = rows[top - 1].getBoundingClientRect();
+    const last = rows[bottom - 1].getBoundingClientRect();
+    const cell = first.width / 80;
+    return { x: first.x + (left - 1) * cell, y: first.y, width: (right - left + 1) * cell, height: last.bottom - first.y };
+  }, request);
+}
+
+async function picture(request) {
+  const clip = await cellsRect(request);
+  const shot = decodePng(await page.screenshot({ clip }));
+  const { width, height, channels, pixels } = shot;
+  let notGrey = 0;
+  let rowSpread = 0;
+  let columnSpread = 0;
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = (y * width + x) * channels;
+      if (pixels[at] !== 0xaa || pixels[at + 1] !== 0xaa || pixels[at + 2] !== 0xaa) ++notGrey;
+      for (let c = 0; c < 3; ++c) {
+        rowSpread = Math.max(rowSpread, Math.abs(pixels[at + c] - pixels[x * channels + c]));
+        columnSpread = Math.max(columnSpread, Math.abs(pixels[at + c] - pixels[y * width * channels + c]));
+      }
+    }
+  }
+  return [`${width} ${height}`, `${notGrey}`, `${rowSpread}`, `${columnSpread}`];
+}
+
+async function tap(request) {
+  const middle = await page.evaluate(selector => {
+    const rect = document.querySelector(selector).getBoundingClientRect();
+    return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+  }, request.selector);
+  await page.touchscreen.tap(middle.x, middle.y);
+  return [];
+}
+
+const require = createRequire(import.meta.url);
+async function axe(request) {
+  const source = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
+  let target = page;
+  if (request.job) {
+    [target] = await Promise.all([
+      context.waitForEvent('page', { timeout: kWaitMs }),
+      page.click(`#print-job-${request.job} a.view`),
+    ]);
+    await target.waitForLoadState();
+  }
+  await target.evaluate(source);
+  const found = await target.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map(v => `${v.id}: ${v.nodes.map(node => node.target.join(' ')).join(', ')}`);
+  });
+  if (target !== page) await target.close();
+  return found;
+}
+
 async function answer(request) {
   switch (request.op) {
     case 'open': return open(request);
@@ -126,6 +204,15 @@ async function answer(request) {
       await waitUntilRunning();
       return [];
     case 'errors': return pageErrors.splice(0);
+    case 'picture': return picture(request);
+    case 'tap': return tap(request);
+    case 'key':
+      await page.keyboard.press(request.key);
+      return [];
+    case 'insert':
+      await page.keyboard.insertText(request.text);
+      return [];
+    case 'axe': return axe(request);
     default: throw new Error(`unknown request ${request.op}`);
   }
 }
