@@ -149,13 +149,13 @@
 body { margin: 0; background: #ffffff; color: #000000; }
 .sheet { font: 9pt/1.2 "DejaVu Sans Mono", "Courier New", monospace; margin: 0; white-space: pre; }
 .sheet + .sheet { break-before: page; }
-.hint { font: 14px sans-serif; color: #555555; }
+.hint { font: 14px sans-serif; color: #555555; margin: 1em 0; }
 @media screen { .sheet { padding: 12mm; border-bottom: 1px dashed #999999; } }
 @media print { .hint { display: none; } }
 </style></head>
-<body><p class="hint">NUMORA print job ${number}: ${pages.length} page${pages.length === 1 ? '' : 's'}. Print it with Ctrl-P.</p>
+<body><main><h1 class="hint">NUMORA print job ${number}: ${pages.length} page${pages.length === 1 ? '' : 's'}. Print it with Ctrl-P.</h1>
 ${sheets}
-</body></html>`;
+</main></body></html>`;
   }
 
   function offerPrintJob(bytes, pagesBytes) {

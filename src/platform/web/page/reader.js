@@ -7,11 +7,9 @@
 window.NumoraParts = window.NumoraParts || {};
 
 window.NumoraParts.reader = (terminal, log) => {
-  const kKeptLines = 200;      // the log keeps the last lines said; older ones are let go
-  const kGatherMs = 60;        // the lines of the writes of this long are taken together
+  const kKeptLines = 200;  // the log keeps the last lines said; older ones are let go
 
   let before = [];
-  let timer = null;
 
   function rowsNow() {
     const buffer = terminal.buffer.active;
@@ -35,7 +33,8 @@ window.NumoraParts.reader = (terminal, log) => {
         return;
       }
       const was = old[row] || '';
-      lines.push(was.trim() !== '' && text.startsWith(was) ? text.slice(was.length) : text.trim());
+      const line = (was.trim() !== '' && text.startsWith(was) ? text.slice(was.length) : text).trim();
+      if (line !== '') lines.push(line);
     });
     return lines;
   }
@@ -49,15 +48,11 @@ window.NumoraParts.reader = (terminal, log) => {
     while (log.childElementCount > kKeptLines) log.firstElementChild.remove();
   }
 
-  function take() {
-    timer = null;
+  // Once a frame at most, after the terminal has taken the program's writes.
+  terminal.onWriteParsed(() => {
     const now = rowsNow();
     say(newLines(before, now));
     before = now;
-  }
-
-  terminal.onWriteParsed(() => {
-    if (timer === null) timer = setTimeout(take, kGatherMs);
   });
 
   return {
