@@ -12,12 +12,21 @@ window.NumoraParts.fitScreen = (terminal, box) => {
   const kLayoutUnit = 64;     // browsers place boxes in 1/64ths of a CSS pixel
   const kTries = 32;
 
-  // The font's height (ascent and descent, which box glyphs fill) and advance per pixel of font size.
+  // The font's height (its ascent and descent, which box glyphs fill) and advance per pixel of font size,
+  // measured as the terminal measures its cells (a canvas's font metrics), at a size that keeps the
+  // fractions.
   function fontShape() {
+    const size = 1000;
+    const context = document.createElement('canvas').getContext('2d');
+    context.font = `${size}px ${terminal.options.fontFamily}`;
+    const metrics = context.measureText('W');
+    if (metrics.fontBoundingBoxAscent > 0) {
+      return { height: (metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent) / size, advance: metrics.width / size };
+    }
     const probe = document.createElement('span');
-    probe.textContent = '\u2502'.repeat(10);
+    probe.textContent = 'W'.repeat(10);
     probe.style.fontFamily = terminal.options.fontFamily;
-    probe.style.fontSize = '100px';
+    probe.style.fontSize = `${size}px`;
     probe.style.lineHeight = 'normal';
     probe.style.position = 'absolute';
     probe.style.visibility = 'hidden';
@@ -25,7 +34,7 @@ window.NumoraParts.fitScreen = (terminal, box) => {
     document.body.appendChild(probe);
     const rect = probe.getBoundingClientRect();
     probe.remove();
-    return { height: rect.height / 100, advance: rect.width / 1000 };
+    return { height: rect.height / size, advance: rect.width / size / 10 };
   }
 
   const exact = value => Math.abs(value * kLayoutUnit - Math.round(value * kLayoutUnit)) < 1e-6;
