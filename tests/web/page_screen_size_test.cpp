@@ -139,7 +139,7 @@ TEST_F(PageScreenSize, EachOnScreenKeySendsWhatItsKeySends) {
 }
 
 // Taps alone, on a phone: the terminal tapped for the keyboard, the answers given through the phone's
-// input method, an edit with the on-screen Left and Del, three sets shown, the tally and the six, then
+// input method (the first one composed), an edit with the on-screen Left and Del, three sets shown, the tally and the six, then
 // a break with the on-screen Break.
 TEST_F(PageScreenSize, DialogueWithAnEditAndABreakByTapsAlone) {
   PickRunDraws run = DrawPickRun(3, kNoonHundredths);
@@ -159,7 +159,15 @@ TEST_F(PageScreenSize, DialogueWithAnEditAndABreakByTapsAlone) {
     session.Tap(enter);
     return session.WaitForText(next);
   };
-  ASSERT_TRUE(answer("N", Asked(kCountPrompt))) << session.Dump();
+  // The first answer composed, as a phone's keyboard with suggestions gives a word.
+  session.Evaluate("(() => { const input = window.numoraPage.terminal.textarea;"
+                   " input.dispatchEvent(new CompositionEvent('compositionstart', { data: '' }));"
+                   " input.value += 'N';"
+                   " input.dispatchEvent(new CompositionEvent('compositionupdate', { data: 'N' }));"
+                   " input.dispatchEvent(new CompositionEvent('compositionend', { data: 'N' })); return 1; })()");
+  ASSERT_TRUE(session.WaitForRow(1, Asked(kStartPrompt, "N"))) << session.Dump();
+  session.Tap(enter);
+  ASSERT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt))) << session.Dump();
   session.InsertText("34");
   ASSERT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt, "34"))) << session.Dump();
   session.Tap("#touch-keys [data-key=\"ArrowLeft\"]");
