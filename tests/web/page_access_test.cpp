@@ -193,21 +193,22 @@ const std::string kWatchClipboard =
 const std::string kTaken = "(() => { const taken = [window.copied.join('|'), window.kept.join(' ')];"
                            " window.copied = []; window.kept = []; return taken.join(' / '); })()";
 
-// Ctrl-C with a selection and Ctrl-Shift-C copy it and leave the program alone; Ctrl-V, Ctrl-Shift-V and
-// Shift-Insert are left to the browser, which pastes: the pasted text is typed. Ctrl-C without a
-// selection is the break.
+// Ctrl-C with a selection and Ctrl-Shift-C copy it and leave the program alone (Ctrl-C lets the selection
+// go); Ctrl-V, Ctrl-Shift-V and Shift-Insert are left to the browser, which pastes: the pasted text is
+// typed. Ctrl-C without a selection is the break.
 TEST_F(PageAccess, CopyAndPasteAsInABrowser) {
   struct Case {
     const char* copy_key;
     int column, length;  // the selection on the first row, " PROGRAM NAME: ..."
     const char* copied;
+    bool selection_kept;
     const char* paste_key;
     const char* answer;
   };
   const Case kCases[] = {
-      {"Control+c", 0, 8, " PROGRAM", "Control+v", "12 PROGRAM"},
-      {"Control+Shift+C", 9, 4, "NAME", "Control+Shift+V", "12 PROGRAMNAME"},
-      {nullptr, 0, 0, "", "Shift+Insert", "12 PROGRAMNAMENAME"},
+      {"Control+c", 0, 8, " PROGRAM", false, "Control+v", "12 PROGRAM"},
+      {"Control+Shift+C", 9, 4, "NAME", true, "Control+Shift+V", "12 PROGRAMNAME"},
+      {nullptr, 0, 0, "", false, "Shift+Insert", "12 PROGRAMNAMENAME"},
   };
   BrowserSession session;
   ASSERT_TRUE(session.Ready()) << session.Failure();
@@ -225,6 +226,7 @@ TEST_F(PageAccess, CopyAndPasteAsInABrowser) {
       expected += c.copied;
       expected += " / kept\"";
       EXPECT_EQ(session.Evaluate(kTaken), expected);
+      EXPECT_EQ(session.Evaluate("window.numoraPage.terminal.hasSelection()"), c.selection_kept ? "true" : "false");
     }
     session.Press(c.paste_key);
     EXPECT_TRUE(ShowsAnswer(session, c.answer, static_cast<int>(std::string_view(c.answer).size())));
@@ -232,7 +234,8 @@ TEST_F(PageAccess, CopyAndPasteAsInABrowser) {
   }
   EXPECT_EQ(session.Last().phase, "running");
 
-  session.Evaluate("window.numoraPage.terminal.clearSelection()");
+  // Typing (the paste too) lets the selection go, as in a terminal: Ctrl-C is the break again.
+  EXPECT_EQ(session.Evaluate("window.numoraPage.terminal.hasSelection()"), "false");
   session.Press("Control+c");
   ASSERT_TRUE(session.WaitForRow(kCountRow + 1, kHitAnyKey)) << session.Dump();
   EXPECT_EQ(session.RowText(kCountRow), Asked(kCountPrompt, "12 PROGRAMNAMENAME*Break*")) << session.Dump();

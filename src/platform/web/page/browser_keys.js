@@ -1,6 +1,7 @@
 // The keys the page keeps from the program: the browser's own copy and paste, and the ways out of the
 // terminal for a keyboard alone (all else, Tab and Esc too, goes to the program while it runs).
-//   Ctrl-C with a selection, Ctrl-Shift-C    copy the selection (without one, Ctrl-C is the break)
+//   Ctrl-C with a selection, Ctrl-Shift-C    copy the selection (Ctrl-C then lets it go; without one,
+//                                            Ctrl-C is the break)
 //   Ctrl-V, Ctrl-Shift-V, Shift-Insert       the browser pastes (the pasted text is typed)
 //   Esc twice within half a second, F6       the focus leaves the terminal (the first Esc is the program's)
 //   Tab, Shift-Tab once the program ended    the focus moves on, as on any page

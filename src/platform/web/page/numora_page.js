@@ -280,7 +280,11 @@ ${sheets}
     switch (rule) {
       case 'program': return true;
       case 'paste': case 'focus-moves': return false;  // the browser's own work
-      case 'copy': copySelection(); break;
+      case 'copy':
+        copySelection();
+        // Ctrl-C lets the selection go once copied, so that the next Ctrl-C is the break again.
+        if (!event.shiftKey) terminal.clearSelection();
+        break;
       case 'leave': leaveTerminal(); break;
       case 'break': if (state.phase === 'running') keepTyped(Uint8Array.of(3)); break;
     }
