@@ -1,8 +1,10 @@
 // The page of NUMORA: an 80 by 25 xterm.js terminal, the program (numora.js and its WebAssembly) run in
 // it, the typed bytes handed to the program, the bell, the print jobs offered as text files and
-// printable views, and the offer to start again once the program has ended. The program calls the page
-// through Module.page (src/platform/web/page.cpp); window.numoraPage shows the page's state to anyone
-// who looks (a person at the console, a test).
+// printable views, and the offer to start again once the program has ended. Its parts in
+// window.NumoraParts (screen_fit.js, touch_keys.js, reader.js, browser_keys.js) size the terminal, give a
+// phone its keys, tell a screen reader the new lines, and keep copy, paste and the ways out of the
+// terminal for the browser. The program calls the page through Module.page (src/platform/web/page.cpp);
+// window.numoraPage shows the page's state to anyone who looks (a person at the console, a test).
 'use strict';
 
 (() => {
@@ -291,6 +293,7 @@ ${sheets}
     event.preventDefault();
     return false;
   });
+
   document.getElementById('start-again').addEventListener('click', start);
   document.getElementById('full-screen').addEventListener('click', async () => {
     try {

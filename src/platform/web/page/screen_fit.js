@@ -9,7 +9,7 @@ window.NumoraParts = window.NumoraParts || {};
 window.NumoraParts.fitScreen = (terminal, box) => {
   const kColumns = 80;
   const kLargestRowPx = 20;   // the row height on a wide screen, in CSS pixels
-  const kLayoutUnit = 64;     // browsers place boxes in 1/64ths of a CSS pixel
+  const kLayoutUnit = 64;     // Chromium places boxes in 1/64ths of a CSS pixel (Firefox in 1/60ths)
   const kTries = 32;
 
   // The font's height (its ascent and descent, which box glyphs fill) and advance per pixel of font size,
