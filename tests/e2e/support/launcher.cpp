@@ -38,21 +38,11 @@ ProgramUnderTest& ProgramSetting() {
   return program;
 }
 
-// The program reads FAKETIME itself (the tests' frozen clock is linked into it): libfaketime is not
-// preloaded, as it would reach only the programs it starts, such as lp.
-#ifdef NUMORA_FROZEN_CLOCK_LINKED
-constexpr bool kPreloadFakeTime = false;
-#else
-constexpr bool kPreloadFakeTime = true;
-#endif
-
 // The variables the launcher gives: the zone, the program's own, the frozen clock and the terminal's kind.
 std::vector<std::pair<std::string, std::string>> LauncherVariables(const LaunchOptions& options) {
   std::vector<std::pair<std::string, std::string>> set = {{"TZ", "UTC"}};
   set.insert(set.end(), CurrentProgram().environment.begin(), CurrentProgram().environment.end());
-  if (!kPreloadFakeTime && !options.frozen_time.empty()) {
-    set.emplace_back("FAKETIME", options.frozen_time);
-  } else if (!options.frozen_time.empty() && access(kFakeTimeLibrary, R_OK) == 0) {
+  if (!options.frozen_time.empty() && access(kFakeTimeLibrary, R_OK) == 0) {
     set.insert(set.end(), {{"LD_PRELOAD", kFakeTimeLibrary},
                            {"FAKETIME", options.frozen_time},
                            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
