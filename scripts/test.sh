@@ -21,6 +21,7 @@ packages=(
   dpkg-dev file lintian                     # the package
   emscripten fonts-dejavu-core              # the page (scripts/web.sh)
   chromium poppler-utils                    # the page tests in headless Chromium, its PDFs read back
+  g++-aarch64-linux-gnu qemu-user-static    # the aarch64 build and its tests under qemu-user
 )
 install_missing "${packages[@]}"
 command -v node >/dev/null || install_missing nodejs
@@ -28,8 +29,6 @@ command -v npm >/dev/null || install_missing npm
 
 # The Windows build and its tests under wine: the cross compiler, wine, the zip's tools.
 install_missing g++-mingw-w64-x86-64-posix wine wine64 zip unzip
-# The aarch64 build and its tests under qemu-user.
-install_missing g++-aarch64-linux-gnu qemu-user-static
 jobs=$(nproc)
 
 echo "== the page (WebAssembly with emscripten, into build-web/page; the page tests of the release build load it)"
