@@ -2,7 +2,7 @@
 # Runs the aarch64 static program under qemu-aarch64-static where nothing else is installed and compares what
 # it writes with this machine's program: `bash scripts/check_aarch64_root.sh STATIC FROZEN PROGRAM`.
 #   STATIC   the aarch64 static program as released: its version and a dialogue that draws no set, so that
-#            it does not hang on the clock;
+#            what it writes does not depend on the clock;
 #   FROZEN   the same program with the tests' frozen clock linked in (tests/static/): a dialogue with sets,
 #            the tally table and the six, at a frozen time with hundredths;
 #   PROGRAM  this machine's program, the expected bytes: the same dialogues, the second one under libfaketime
