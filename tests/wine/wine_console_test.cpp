@@ -6,7 +6,6 @@
 #include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "reference/expected_output.h"
 #include "wine/wine_prefix.h"
@@ -64,38 +63,55 @@ TEST_F(WineStandardOutput, OutputThatCannotBeWrittenEndsWithStatusOneAndWindowsW
 }
 
 // Ctrl-C typed on the console (wine's console on the terminal sends the program its Ctrl-C event) while
-// standard input and output are files and the sets are being made: the control handler's break is taken
-// by the program itself, which ends as after any break: *Break* after the output so far, lotto.tmp of
-// whole sets, exit 130.
-TEST_F(WineStandardOutput, CtrlCEventWithRedirectedStreamsEndsWithBreakAndWholeSets) {
-  const std::string directory = Directory();
-  std::ofstream(directory + "/in.txt", std::ios::binary) << "N\r100000000\rN\r";
-  LaunchOptions options;
-  options.directory = directory;
-  options.frozen_time.clear();
-  options.terminal = TerminalOptions{};
-  options.other_command = {"/bin/sh", "-c", "exec \"$0\" \"$1\" < in.txt > out.txt", wine::WineLoader(),
-                           NUMORA_WINDOWS_EXE};
-  ProgramProcess program(options);
-  ASSERT_TRUE(program.Started());
-  const std::string pick_file = directory + "/lotto.tmp";
-  auto making_sets = [&] {
-    std::ifstream file(pick_file, std::ios::binary | std::ios::ate);
-    return file && file.tellg() > 100000;
+// standard input is a file and the sets are being made, standard output a file or the console: the control
+// handler's break is taken by the program itself, which ends as after any break: *Break* after the output
+// so far, lotto.tmp of whole sets, exit 130.
+TEST_F(WineStandardOutput, CtrlCEventWithRedirectedInputEndsWithBreakAndWholeSets) {
+  struct Case {
+    const char* name;
+    const char* command;
+    bool output_to_file;
   };
-  for (int wait = 0; wait < 300 && !making_sets(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(making_sets()) << "no sets are being made";
-  program.Send("\x03");
-  ASSERT_TRUE(program.WaitForExit(std::chrono::seconds(30))) << "Ctrl-C did not end the run";
-  EXPECT_EQ(program.exit_code(), 130);
-  EXPECT_EQ(ReadFile(directory + "/out.txt"), faults::UpToPrinterAnswer("100000000") + "*Break*");
-  const std::string sets = ReadFile(pick_file);
-  ASSERT_GE(sets.size(), 2u);
-  EXPECT_EQ(sets.substr(sets.size() - 2), "\r\n") << "lotto.tmp ends inside a line";
-  const size_t last_start = sets.rfind("\r\n", sets.size() - 3);
-  const std::string last_line = sets.substr(last_start + 2, sets.size() - last_start - 4);
-  EXPECT_TRUE(std::regex_match(last_line, std::regex(" Lotto Quick pick :(  ?[0-9]+){6} ?")))
-      << "the last set is cut: " << last_line;
+  const Case kCases[] = {
+      {"standard output a file", "exec \"$0\" \"$1\" < in.txt > out.txt", true},
+      {"standard output the console", "exec \"$0\" \"$1\" < in.txt", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string directory = Directory();
+    std::ofstream(directory + "/in.txt", std::ios::binary) << "N\r100000000\rN\r";
+    LaunchOptions options;
+    options.directory = directory;
+    options.frozen_time.clear();
+    options.terminal = TerminalOptions{};
+    options.other_command = {"/bin/sh", "-c", c.command, wine::WineLoader(), NUMORA_WINDOWS_EXE};
+    ProgramProcess program(options);
+    ASSERT_TRUE(program.Started());
+    const std::string pick_file = directory + "/lotto.tmp";
+    auto making_sets = [&] {
+      std::ifstream file(pick_file, std::ios::binary | std::ios::ate);
+      return file && file.tellg() > 100000;
+    };
+    for (int wait = 0; wait < 300 && !making_sets(); ++wait) {
+      program.Collect(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(making_sets()) << "no sets are being made";
+    program.Send("\x03");
+    ASSERT_TRUE(program.WaitForExit(std::chrono::seconds(30))) << "Ctrl-C did not end the run";
+    EXPECT_EQ(program.exit_code(), 130);
+    if (c.output_to_file) {
+      EXPECT_EQ(ReadFile(directory + "/out.txt"), faults::UpToPrinterAnswer("100000000") + "*Break*");
+    } else {
+      EXPECT_NE(program.output().find("*Break*"), std::string::npos) << "no *Break* on the console";
+    }
+    const std::string sets = ReadFile(pick_file);
+    ASSERT_GE(sets.size(), 2u);
+    EXPECT_EQ(sets.substr(sets.size() - 2), "\r\n") << "lotto.tmp ends inside a line";
+    const size_t last_start = sets.rfind("\r\n", sets.size() - 3);
+    const std::string last_line = sets.substr(last_start + 2, sets.size() - last_start - 4);
+    EXPECT_TRUE(std::regex_match(last_line, std::regex(" Lotto Quick pick :(  ?[0-9]+){6} ?")))
+        << "the last set is cut: " << last_line;
+  }
 }
 
 }  // namespace
