@@ -165,6 +165,7 @@ TEST_F(WineWindow, TheWindowConsoleShowsTheScreenInThePcsColoursAndIsGivenBack) 
   std::optional<Window> after = WindowShowing("cmd.exe", "numora-before");
   ASSERT_TRUE(after) << "the window's buffer was not given back";
   EXPECT_FALSE(after->Shows("PROGRAM NAME")) << "the program's screen was left in the window";
+  EXPECT_FALSE(after->Shows("\x1b") || after->Shows("\u2190[")) << "VT sequences written to the window";
   EXPECT_NE(after->Attribute(1, 1), 0x71);
   EXPECT_TRUE(Peek({"break", "cmd.exe"}));  // the wait ends, and with it cmd
 }
