@@ -132,6 +132,8 @@ ExitStatus RunToEnd(Services& services, const EndingPolicy& policy, const Ending
   }
   // A normal end whose last output is lost has failed all the same.
   if (!FlushAtEnd(out) && outcome.exit_status == kExitNormal) outcome.exit_status = kExitAfterReport;
+  // Standard output lost at any time: its report could not be seen there, so the cause says why.
+  if (const std::string lost = out.FailureCause(); !lost.empty()) AddCause(outcome.causes, "standard output: " + lost);
   // The causes go to standard error, below everything else; a standard error that cannot be written
   // changes nothing.
   edges.errors.Write(DiagnosticLines(outcome.causes, edges.errors.ShowsUtf8()));

@@ -386,14 +386,17 @@ struct StreamsCase {
   bool close_stderr;
   const char* report;  // the report on standard output when that is the test's pipe, or nullptr
   int exit_status;
+  const char* cause = "";  // what standard error says
 };
 
 TEST_F(Faults, StandardStreamsThatCannotBeUsedEndTheProgram) {
   const StreamsCase kCases[] = {
       // A closed stream is /dev/null to the program: the run ends normally.
       {"standard output closed", InputKind::kPipe, OutputKind::kClosed, false, nullptr, 0},
-      {"standard output on a full device", InputKind::kPipe, OutputKind::kFull, false, nullptr, kAfterReport},
-      {"standard output open for reading only", InputKind::kPipe, OutputKind::kReadOnly, false, nullptr, kAfterReport},
+      {"standard output on a full device", InputKind::kPipe, OutputKind::kFull, false, nullptr, kAfterReport,
+       "numora: standard output: No space left on device\n"},
+      {"standard output open for reading only", InputKind::kPipe, OutputKind::kReadOnly, false, nullptr, kAfterReport,
+       "numora: standard output: Bad file descriptor\n"},
       {"standard input closed", InputKind::kClosed, OutputKind::kPipe, false, "Input past end of file", kAfterReport},
       {"all three closed", InputKind::kClosed, OutputKind::kClosed, true, nullptr, kAfterReport},
   };
@@ -404,8 +407,12 @@ TEST_F(Faults, StandardStreamsThatCannotBeUsedEndTheProgram) {
     options.input = c.input;
     options.output = c.output;
     options.close_stderr = c.close_stderr;
+    if (!c.close_stderr) options.stderr_path = directory + "/stderr.txt";
     Outcome outcome = Run(options, std::string("N\r3\rN\rY\r") + kDeclineToEnd);
     ExpectEndedWith(outcome, c.exit_status);
+    if (!c.close_stderr) {
+      EXPECT_EQ(ReadFile(directory + "/stderr.txt"), c.cause);
+    }
     if (c.report != nullptr) {
       EXPECT_EQ(outcome.output, Asked(kManualPrompt) + FatalReportBytes(c.report));
     }
