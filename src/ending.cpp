@@ -176,8 +176,8 @@ void CloseEverything(Channels& channels, std::string& causes) {
 ExitStatus EndAfterStartupFailure(const RunTimeError& error, const EndingEdges& edges) {
   edges.console.Restore();
   edges.out.Write(FatalReport(error));
-  edges.errors.Write(DiagnosticLines(error.cause(), edges.errors.ShowsUtf8()));
   FlushAtEnd(edges.out);
+  edges.errors.Write(DiagnosticLines(error.cause(), edges.errors.ShowsUtf8()));
   return ExitStatusAfter(error);
 }
 

@@ -294,19 +294,21 @@ RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
   return RenderOptionsFor(rows, columns, traits);
 }
 
-DisplayGeometry GeometryFor(int rows, int columns, const char* term) {
-  bool known_terminal = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+std::string CursorIncapableCause(const char* term) {
+  constexpr std::string_view kWhatToDo =
+      ": run numora in a terminal such as xterm, or redirect both standard input and standard output";
+  if (term == nullptr || term[0] == '\0') return "TERM is not set, so the terminal cannot move the cursor" + std::string(kWhatToDo);
+  if (std::strcmp(term, "dumb") == 0) return "TERM=dumb cannot move the cursor" + std::string(kWhatToDo);
+  return {};
+}
+
+DisplayGeometry GeometryFor(int rows, int columns) {
   bool large_enough = columns >= kGridColumns && rows >= kGridRows - 1;
-  DisplayGeometry geometry{rows, columns, large_enough && known_terminal};
-  std::string& cause = geometry.incapable_cause;
-  if (!known_terminal) {
-    cause = term == nullptr || term[0] == '\0' ? "TERM is not set, so the screen cannot be shown"
-                                                : "TERM=dumb cannot show the screen";
-  }
+  DisplayGeometry geometry{rows, columns, large_enough};
   if (!large_enough) {
-    if (!cause.empty()) cause += '\n';
-    cause += "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) + "; NUMORA needs at least " +
-             std::to_string(kGridColumns) + "x" + std::to_string(kGridRows - 1);
+    geometry.incapable_cause = "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+                               "; NUMORA needs at least " + std::to_string(kGridColumns) + "x" +
+                               std::to_string(kGridRows - 1);
   }
   return geometry;
 }
@@ -318,12 +320,18 @@ std::optional<TerminalSize> QueryTerminalSize(int fd) {
 }
 
 ConsoleFound OpenConsole(TerminalFds fds) {
+  // A terminal that cannot move the cursor gets no byte at all: not even a question.
+  if (fds.display >= 0) {
+    if (std::string cause = CursorIncapableCause(std::getenv("TERM")); !cause.empty()) {
+      RaiseError(kInitializationFailed, std::move(cause));
+    }
+  }
   ConsoleFound session;
   session.stdin_is_console = fds.stdin_is_console;
   session.stdout_is_console = fds.stdout_is_console;
   TerminalSize size = QueryTerminalSize(fds.display).value_or(TerminalSize{kGridRows, kGridColumns});
   session.render = RenderOptionsFromEnvironment(size.rows, size.columns);
-  if (fds.display >= 0) session.geometry = GeometryFor(size.rows, size.columns, std::getenv("TERM"));
+  if (fds.display >= 0) session.geometry = GeometryFor(size.rows, size.columns);
   if (fds.display < 0 && fds.keyboard < 0) return session;  // no terminal: 80 by 25, nothing to set up
 
   RestoreConsole();  // a session opened again gives the earlier one back first

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/console_session.h"
@@ -32,8 +33,12 @@ TerminalFds FindTerminals();
 // locale stays in the C locale, while the terminal still shows UTF-8.
 RenderOptions RenderOptionsFromEnvironment(int rows, int columns);
 
-// The display's geometry for a terminal of that size and that TERM (nullptr when TERM is not set).
-DisplayGeometry GeometryFor(int rows, int columns, const char* term);
+// The display's geometry for a terminal of that size.
+DisplayGeometry GeometryFor(int rows, int columns);
+
+// Why a terminal of that TERM (nullptr when TERM is not set) cannot show the program's screen: it declares
+// that it cannot move the cursor (dumb, or no TERM at all); with what to do about it. Empty for any other.
+std::string CursorIncapableCause(const char* term);
 
 // The size of the terminal on fd, or nothing when it cannot be told (not a terminal, or a size of zero).
 std::optional<TerminalSize> QueryTerminalSize(int fd);
@@ -46,7 +51,8 @@ std::optional<TerminalSize> QueryTerminalSize(int fd);
 // without any terminal nothing is touched.
 // The caller has called setlocale(LC_CTYPE, "") (the render options read the locale's codeset).
 // Raises "Error during run-time initialization" when the keyboard's modes cannot be read or set, or the
-// display cannot be written.
+// display cannot be written, and, before anything is sent or set, when the display's TERM cannot move the
+// cursor (CursorIncapableCause).
 ConsoleFound OpenConsole(TerminalFds fds);
 
 // Gives the terminal back as found, after waiting at most a second for the sentinel of the replies when it

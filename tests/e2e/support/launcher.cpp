@@ -47,7 +47,7 @@ std::vector<std::pair<std::string, std::string>> LauncherVariables(const LaunchO
                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   }
   if (options.terminal) {
-    set.emplace_back("TERM", options.terminal->term);
+    if (!options.terminal->term.empty()) set.emplace_back("TERM", options.terminal->term);
     if (options.terminal->colorterm) set.emplace_back("COLORTERM", *options.terminal->colorterm);
   }
   return set;

@@ -62,7 +62,7 @@ enum class OutputKind {
 struct TerminalOptions {
   int rows = 25;
   int columns = 80;
-  std::string term = "xterm-256color";
+  std::string term = "xterm-256color";  // empty: TERM is not set
   std::optional<std::string> colorterm = "truecolor";
 };
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "common/pseudo_terminal.h"
+#include "errors/run_time_error.h"
 #include "platform/posix/terminal_keys.h"
 
 namespace {
@@ -296,29 +297,61 @@ TEST(TerminalSession, GeometryAndModeNineCapability) {
   struct Case {
     const char* name;
     int rows, columns;
-    const char* term;
     bool capable;
     const char* cause;  // what stands in the way, for standard error
   };
   const Case kCases[] = {
-      {"80 by 25 xterm", 25, 80, "xterm", true, ""},
-      {"80 by 24 is enough", 24, 80, "xterm-256color", true, ""},
-      {"large Linux console", 60, 200, "linux", true, ""},
-      {"79 columns", 24, 79, "xterm", false, "the terminal is 79x24; NUMORA needs at least 80x24"},
-      {"23 rows", 23, 80, "xterm", false, "the terminal is 80x23; NUMORA needs at least 80x24"},
-      {"dumb terminal", 25, 80, "dumb", false, "TERM=dumb cannot show the screen"},
-      {"TERM not set", 25, 80, nullptr, false, "TERM is not set, so the screen cannot be shown"},
-      {"TERM empty", 25, 80, "", false, "TERM is not set, so the screen cannot be shown"},
-      {"small and dumb: both", 20, 60, "dumb", false,
-       "TERM=dumb cannot show the screen\nthe terminal is 60x20; NUMORA needs at least 80x24"},
+      {"80 by 25", 25, 80, true, ""},
+      {"80 by 24 is enough", 24, 80, true, ""},
+      {"large", 60, 200, true, ""},
+      {"79 columns", 24, 79, false, "the terminal is 79x24; NUMORA needs at least 80x24"},
+      {"23 rows", 23, 80, false, "the terminal is 80x23; NUMORA needs at least 80x24"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    DisplayGeometry geometry = GeometryFor(c.rows, c.columns, c.term);
+    DisplayGeometry geometry = GeometryFor(c.rows, c.columns);
     EXPECT_EQ(geometry.rows, c.rows);
     EXPECT_EQ(geometry.columns, c.columns);
     EXPECT_EQ(geometry.mode9_capable, c.capable);
     EXPECT_EQ(geometry.incapable_cause, c.cause);
+  }
+}
+
+// A terminal that declares it cannot move the cursor is sent nothing, its modes are left alone, and the
+// start-up fails with the cause and what to do.
+TEST(TerminalSession, ATerminalThatCannotMoveTheCursorIsNotTouched) {
+  constexpr char kWhatToDo[] =
+      ": run numora in a terminal such as xterm, or redirect both standard input and standard output";
+  struct Case {
+    const char* name;
+    const char* term;
+    std::string cause;
+  };
+  const Case kCases[] = {
+      {"dumb", "dumb", std::string("TERM=dumb cannot move the cursor") + kWhatToDo},
+      {"TERM not set", nullptr, std::string("TERM is not set, so the terminal cannot move the cursor") + kWhatToDo},
+      {"TERM empty", "", std::string("TERM is not set, so the terminal cannot move the cursor") + kWhatToDo},
+      {"xterm", "xterm", ""},
+      {"linux", "linux", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CursorIncapableCause(c.term), c.cause);
+    if (c.cause.empty()) continue;
+    TermSetting term(c.term);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    termios found = ModesOf(pty.slave());
+    try {
+      OpenConsole(pty.Fds());
+      ADD_FAILURE() << "the session opened";
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.key(), (ErrorKey{kStartupGroup, 1}));
+      EXPECT_EQ(error.cause(), c.cause);
+    }
+    RestoreConsole();
+    EXPECT_EQ(pty.OutputSoFar(), "");
+    ExpectSameModes(ModesOf(pty.slave()), found);
   }
 }
 
@@ -332,7 +365,6 @@ TEST(TerminalSession, OpenTellsTheTerminalsSize) {
   const Case kCases[] = {
       {"a wide terminal", 40, 132, "xterm", {40, 132, true}},
       {"79 columns", 25, 79, "xterm", {25, 79, false}},
-      {"dumb", 30, 100, "dumb", {30, 100, false}},
       {"no size known: 80 by 25", 0, 0, "xterm", {25, 80, true}},
   };
   for (const Case& c : kCases) {
