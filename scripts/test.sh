@@ -20,6 +20,7 @@ packages=(
   dpkg-dev file lintian                     # the package
   emscripten fonts-dejavu-core              # the page (scripts/web.sh)
   chromium poppler-utils                    # the page tests in headless Chromium, its PDFs read back
+  screen                                    # the terminal test inside a real GNU screen
 )
 install_missing "${packages[@]}"
 command -v node >/dev/null || install_missing nodejs

@@ -291,6 +291,7 @@ TerminalFds FindTerminals() {
 RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
   TerminalTraits traits{std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR")};
   traits.utf8 = LocaleIsUtf8();
+  traits.gnu_screen = std::getenv("STY") != nullptr;
   return RenderOptionsFor(rows, columns, traits);
 }
 

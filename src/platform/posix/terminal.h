@@ -27,7 +27,7 @@ struct TerminalSize {
 // Finds the display and the keyboard among the standard streams.
 TerminalFds FindTerminals();
 
-// The render options for the terminal of the given size from COLORTERM, TERM, NO_COLOR and the locale (the
+// The render options for the terminal of the given size from COLORTERM, TERM, NO_COLOR, STY and the locale (the
 // caller has called setlocale(LC_CTYPE, "")). The locale is UTF-8 when the C library's codeset is, or when
 // the locale name in LC_ALL, LC_CTYPE or LANG (the first set) names UTF-8: a C library that cannot load that
 // locale stays in the C locale, while the terminal still shows UTF-8.

@@ -131,6 +131,7 @@ void PtySession::Start() {
   }
   launch.terminal = TerminalOptions{options_.rows, options_.columns, options_.term, options_.colorterm};
   launch.hold_terminal = options_.hold_terminal;
+  launch.other_command = options_.other_command;
   if (options_.stdout_to_file) {
     launch.output = OutputKind::kFile;
     launch.output_file = work_dir_ + "/stdout.txt";

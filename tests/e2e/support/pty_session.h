@@ -88,6 +88,9 @@ struct PtyOptions {
   std::chrono::milliseconds answer_piece_gap{0};
   // The test holds the terminal as the shell does, so that what is left in its input can be read.
   bool hold_terminal = false;
+  // Another program started on the terminal in the program's place, with the same variables (a terminal
+  // multiplexer that runs the program in a window of its own); empty for the program itself.
+  std::vector<std::string> other_command;
   // Runs with the fresh working directory before the program starts.
   std::function<void(const std::string& work_dir)> prepare;
 };
