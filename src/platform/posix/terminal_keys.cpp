@@ -50,7 +50,8 @@ Key TerminalKeys::ReadKey() {
     if (ended_) return Key{KeyName::kEndOfInput, 0};
     int timeout_ms = -1;
     if (decoder_.HasUnfinished()) {
-      timeout_ms = static_cast<int>(std::clamp<int64_t>(decoder_.Deadline() - NowMs(), 0, KeyDecoder::kEscTimeoutMs));
+      timeout_ms =
+          static_cast<int>(std::clamp<int64_t>(decoder_.Deadline() - NowMs(), 0, KeyDecoder::kReplyEscTimeoutMs));
     }
     ReadBlock(timeout_ms, true);
   }

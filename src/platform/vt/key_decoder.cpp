@@ -206,7 +206,18 @@ Key SingleByteKey(uint8_t b) {
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;
-  if ((!held_.empty() || skipping_) && now_ms - last_input_ms_ >= kEscTimeoutMs) DrainAll();
+  const int64_t gap = now_ms - last_input_ms_;
+  if ((!held_.empty() || skipping_) && gap >= kEscTimeoutMs) {
+    DrainAll();  // every key whose time ran out; the beginning of a reply stays
+    if (HoldsLoneEsc()) {
+      if (gap < kReplyEscTimeoutMs) {
+        late_esc_ = true;
+      } else {
+        ready_.push_back(kEscKey);
+        held_.clear();
+      }
+    }
+  }
   held_.append(bytes);
   last_input_ms_ = now_ms;
 }
@@ -217,12 +228,17 @@ std::optional<Key> KeyDecoder::Next(int64_t now_ms) {
     ready_.pop_front();
     return key;
   }
+  if (HoldsLoneEsc() && now_ms - last_input_ms_ >= kReplyEscTimeoutMs) {
+    held_.clear();
+    return kEscKey;
+  }
   bool timed_out = (!held_.empty() || skipping_) && now_ms - last_input_ms_ >= kEscTimeoutMs;
   return DecodeHeld(timed_out);
 }
 
 void KeyDecoder::Flush() {
   DrainAll();
+  if (HoldsLoneEsc()) ready_.push_back(kEscKey);
   held_.clear();  // the beginning of a reply that can no longer come
 }
 
@@ -238,11 +254,17 @@ void KeyDecoder::DrainAll() {
   skipping_ = false;
 }
 
-// True when the bytes held are the beginning of a reply that waits for its next byte however long it takes:
-// ESC P or ESC [ while replies are expected.
+// True when the bytes held are the beginning of a reply that waits for its next byte: ESC P or ESC [ while
+// replies are expected (however long it takes), or a lone ESC then (for kReplyEscTimeoutMs).
 bool KeyDecoder::HoldsReplyStart() const {
-  return expecting_replies_ && held_.size() == 2 && static_cast<uint8_t>(held_[0]) == kEscByte &&
-         (held_[1] == 'P' || held_[1] == '[');
+  return HoldsLoneEsc() || (expecting_replies_ && held_.size() == 2 && static_cast<uint8_t>(held_[0]) == kEscByte &&
+                            (held_[1] == 'P' || held_[1] == '['));
+}
+
+// True when a lone ESC is held while replies are expected (outside a reply being swallowed or dropped).
+bool KeyDecoder::HoldsLoneEsc() const {
+  return expecting_replies_ && held_.size() == 1 && static_cast<uint8_t>(held_[0]) == kEscByte &&
+         !reply_.InReply() && !skipping_;
 }
 
 // Takes the next key out of the bytes held; time_out ends an unfinished key instead of waiting for more.
@@ -254,6 +276,13 @@ std::optional<Key> KeyDecoder::DecodeHeld(bool time_out) {
       return std::nullopt;
     }
     if (held_.empty()) return std::nullopt;
+    if (late_esc_ && held_.size() >= 2) {
+      late_esc_ = false;
+      if (held_[1] != 'P' && held_[1] != '[') {
+        held_.erase(0, 1);
+        return kEscKey;
+      }
+    }
     Step step = DecodeOne(held_);
     if (step.outcome == Outcome::kUnfinished) {
       if (!time_out || HoldsReplyStart()) return std::nullopt;
@@ -330,6 +359,11 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
     // second ESC starts a key of its own.
     if (bytes.size() < 3) return Step{Outcome::kUnfinished};
     if (bytes[2] != '[' && bytes[2] != 'O') return Step{Outcome::kKey, kEscKey, 1};
+    // Esc typed right before a reply: ESC ESC [ ? is Esc, then the reply.
+    if (expecting_replies_ && bytes[2] == '[') {
+      if (bytes.size() < 4) return Step{Outcome::kUnfinished};
+      if (bytes[3] == '?') return Step{Outcome::kKey, kEscKey, 1};
+    }
     Step inner = bytes[2] == '[' ? DecodeControlSequence(bytes, 3) : DecodeSs3(bytes, 3);
     if (inner.outcome == Outcome::kKey) inner.key = WithAlt(inner.key);
     return inner;
