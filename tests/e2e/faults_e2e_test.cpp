@@ -490,7 +490,7 @@ TEST_F(Faults, HangupSignalEndsTheProgramWithTheTerminalGivenBack) {
     }
     ASSERT_EQ(kill(session.Pid(), SIGHUP), 0);
     ASSERT_TRUE(session.WaitForExit()) << session.Dump();
-    EXPECT_TRUE(session.TermSignal() == SIGHUP || session.ExitCode() == kAfterReport) << session.Dump();
+    EXPECT_EQ(session.ExitCode(), 128 + SIGHUP) << session.Dump();
     EXPECT_TRUE(e2e::SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))
         << "at start: " << e2e::DescribeTermios(session.TermiosAtStart())
         << "\nat end:   " << e2e::DescribeTermios(session.TermiosNow());
@@ -522,7 +522,8 @@ void Faults::CloseTerminalAndWaitForTheEnd(const HangupCase& c, bool hangup_igno
     // The lost terminal ends the answer ("Input past end of file"), or the key wait of the report.
     EXPECT_EQ(program.exit_code(), kAfterReport) << "signal " << program.term_signal();
   } else {
-    EXPECT_TRUE(program.term_signal() == SIGHUP || program.exit_code() == kAfterReport)
+    // SIGHUP ends it (128 + SIGHUP), or the lost terminal is seen first.
+    EXPECT_TRUE(program.exit_code() == 128 + SIGHUP || program.exit_code() == kAfterReport)
         << "exit " << program.exit_code() << ", signal " << program.term_signal();
   }
 }

@@ -44,9 +44,12 @@
 
 namespace {
 
-// Signals that end the program: the terminal is given back, then the signal ends it with its default action
-// (so the exit status tells the signal).
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Signals that end the program at once: the terminal is given back, then the signal ends it with its
+// default action (so the exit status tells the signal).
+constexpr int kEndingSignals[] = {SIGQUIT};
+// Signals that ask the program to end (the interrupt from the shell, a request to end, the terminal hung
+// up): noted, and taken by the program at its next look at the keys or wait; a second one ends it at once.
+constexpr int kEndAskingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // "Error during run-time initialization".
@@ -80,6 +83,8 @@ SessionState state;
 volatile sig_atomic_t session_open = 0;    // the terminal is in the program's modes and not yet given back
 volatile sig_atomic_t awaiting_replies = 0;  // questions were asked and their sentinel has not come
 volatile sig_atomic_t window_changed = 0;  // SIGWINCH or SIGCONT came since TakeWindowChange last looked
+volatile sig_atomic_t end_signal = 0;      // the first signal that asked for the end, 0 for none
+volatile sig_atomic_t end_signal_taken = 0;  // the program has taken it
 bool exit_handler_registered = false;
 
 // A terminal that takes no byte for this long while the session starts, ends or comes back is given up.
@@ -177,6 +182,13 @@ void AwaitReplies() {
   awaiting_replies = 0;
 }
 
+// True when the terminal on fd has hung up. Async-signal-safe.
+bool HungUp(int fd) {
+  if (fd < 0) return false;
+  pollfd line{fd, POLLOUT, 0};
+  return poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 // True when the two descriptors are the same terminal device.
 bool SameTerminal(int a, int b) {
   struct stat first {}, second {};
@@ -208,6 +220,21 @@ void Reenter() {
 void OnEndingSignal(int signal_number) {
   RestoreConsole();
   raise(signal_number);
+}
+
+// A signal that asks for the end: noted for the program to take. A second one ends the program at once,
+// with the terminal given back, as an ending signal does.
+void OnEndAsked(int signal_number) {
+  if (end_signal == 0) {
+    end_signal = signal_number;
+    return;
+  }
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  RestoreConsole();
+  raise(signal_number);  // delivered, with its default action, once this handler returns
 }
 
 // A stop asked for by SIGTSTP: the terminal is given back while the program is stopped and taken again
@@ -321,6 +348,7 @@ std::optional<TerminalSize> QueryTerminalSize(int fd) {
 }
 
 ConsoleFound OpenConsole(TerminalFds fds) {
+  for (int signal_number : kEndAskingSignals) Install(signal_number, OnEndAsked, SA_RESTART, true);
   // A terminal that cannot move the cursor gets no byte at all: not even a question.
   if (fds.display >= 0) {
     if (std::string cause = CursorIncapableCause(std::getenv("TERM")); !cause.empty()) {
@@ -369,7 +397,9 @@ void RestoreConsole() {
   sigprocmask(SIG_BLOCK, &all, &previous);
   if (session_open != 0) {
     session_open = 0;
-    AwaitReplies();
+    // After SIGHUP the terminal may be gone: one that has hung up is not written to, and no reply can come.
+    if (end_signal == SIGHUP && HungUp(state.display_fd)) state.display_fd = -1;
+    if (state.display_fd >= 0) AwaitReplies();
     // A display that can no longer be written is given up; the keyboard's modes are still put back.
     if (state.display_fd >= 0 && !WriteSequence(state.display_fd, state.restore, state.restore_length)) {
       state.display_fd = -1;
@@ -394,4 +424,37 @@ bool TakeWindowChange() {
   if (window_changed == 0) return false;
   window_changed = 0;
   return true;
+}
+
+EndAsked TakeEndSignal() {
+  if (end_signal == 0 || end_signal_taken != 0) return {};
+  end_signal_taken = 1;
+  const int signal_number = end_signal;
+  EndAsked asked;
+  asked.kind = signal_number == SIGINT    ? EndAsked::Kind::kInterrupt
+               : signal_number == SIGHUP ? EndAsked::Kind::kHangUp
+                                         : EndAsked::Kind::kTerminate;
+  asked.exit_status = 128 + signal_number;
+  return asked;
+}
+
+bool EndSignalPending() { return end_signal != 0 && end_signal_taken == 0; }
+
+void AddEndSignals(sigset_t& set) {
+  for (int signal_number : kEndAskingSignals) sigaddset(&set, signal_number);
+}
+
+bool WaitReadable(int fd) {
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  AddEndSignals(ending);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  bool asked = false;
+  while (!(asked = EndSignalPending())) {
+    pollfd waiting{fd, POLLIN, 0};
+    int ready = ppoll(&waiting, 1, nullptr, &previous);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;  // readable, ended or failed: the read tells
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return !asked;
 }

@@ -2,6 +2,8 @@
 // mode, the alternate screen, the display's size, and giving the terminal back as found on every way out.
 #pragma once
 
+#include <signal.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,7 +48,8 @@ std::optional<TerminalSize> QueryTerminalSize(int fd);
 // Opens the session: saves the keyboard's terminal modes and puts it in raw mode, asks a display that is
 // also the keyboard for its cursor style and then for its device attributes (the sentinel of the replies),
 // enters the display's alternate screen (not on the Linux console), turns on the meta-sends-escape mode
-// (not on the Linux console), installs the signal handlers
+// (not on the Linux console), installs the signal handlers (those that note an end asked for, once, even
+// without any terminal)
 // and registers RestoreConsole with atexit. Without a display the geometry is 80 by 25, mode 9 capable;
 // without any terminal nothing is touched.
 // The caller has called setlocale(LC_CTYPE, "") (the render options read the locale's codeset).
@@ -55,7 +58,8 @@ std::optional<TerminalSize> QueryTerminalSize(int fd);
 // cursor (CursorIncapableCause).
 ConsoleFound OpenConsole(TerminalFds fds);
 
-// Gives the terminal back as found, after waiting at most a second for the sentinel of the replies when it
+// Gives the terminal back as found (after SIGHUP, when it has hung up, only its keyboard's modes), after waiting
+// at most a second for the sentinel of the replies when it
 // has not come (reading and dropping what the keyboard sends): default colours, the cursor shape (the style the terminal reported, else
 // the default) and visibility, the meta-sends-escape mode, the main screen (on the Linux console a cleared
 // screen with the cursor at the top left), the keyboard's saved modes.
@@ -70,6 +74,18 @@ bool AwaitingTerminalReplies();
 // terminal reports is given back at the end instead of the default style, and the sentinel ends the wait.
 // Does nothing once the sentinel has come, the session has ended, or when the terminal was not asked.
 void ReadTerminalReplies(std::string_view bytes);
+
+// The end that a signal asked for (SIGINT: the interrupt, SIGTERM, SIGHUP: the terminal hung up), once:
+// the first such signal, noted by its handler since the first OpenConsole, with 128 plus its number as the
+// exit status. A second such signal ends the program at once, with the terminal given back.
+EndAsked TakeEndSignal();
+// True while such a signal has come and has not been taken. A wait looks at it with those signals blocked
+// (AddEndSignals) and unblocks them only in the wait itself, so that one coming later cuts the wait short.
+bool EndSignalPending();
+void AddEndSignals(sigset_t& set);
+// Waits until fd can be read (or has ended or failed); false, at once, when an end signal is pending or
+// comes meanwhile.
+bool WaitReadable(int fd);
 
 // True once after each change of the terminal's size (SIGWINCH) and after the program was continued from a
 // stop (SIGCONT): the display must be drawn again in full at the size QueryTerminalSize tells.

@@ -434,7 +434,7 @@ class TerminalSignals : public ::testing::Test {
 };
 
 TEST_F(TerminalSignals, EndingAndCrashSignalsRestoreTheTerminalAndEndWithTheSignal) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int signal_number : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     SCOPED_TRACE(strsignal(signal_number));
     pid_t child = ForkWithSession(pty_, report_[1], [] {
       while (true) pause();
@@ -452,6 +452,64 @@ TEST_F(TerminalSignals, EndingAndCrashSignalsRestoreTheTerminalAndEndWithTheSign
   }
 }
 
+// SIGINT, SIGTERM and SIGHUP only ask for the end: noted for the program to take once, the terminal still
+// the program's; a second one ends it at once with the terminal given back.
+TEST_F(TerminalSignals, SignalsThatAskForTheEndAreNotedAndASecondEndsAtOnce) {
+  struct Case {
+    int signal_number;
+    EndAsked::Kind kind;
+  };
+  const Case kCases[] = {
+      {SIGINT, EndAsked::Kind::kInterrupt}, {SIGTERM, EndAsked::Kind::kTerminate}, {SIGHUP, EndAsked::Kind::kHangUp}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(strsignal(c.signal_number));
+    int report = report_[1];
+    pid_t child = ForkWithSession(pty_, report, [report, c] {
+      while (!EndSignalPending()) pause();
+      const EndAsked asked = TakeEndSignal();
+      const bool once = TakeEndSignal().kind == EndAsked::Kind::kNone && !EndSignalPending();
+      const char told = asked.kind == c.kind && asked.exit_status == 128 + c.signal_number && once ? 'T' : 'F';
+      if (write(report, &told, 1) != 1) _exit(97);
+      while (true) pause();
+    });
+    ASSERT_EQ(ReadReport(report_[0]), 'R');
+    EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);
+    pty_.Answer();
+    kill(child, c.signal_number);
+    EXPECT_EQ(ReadReport(report_[0]), 'T');
+    EXPECT_EQ(ModesOf(pty_.slave()).c_lflag & (ICANON | ECHO), 0u) << "still in the program's modes";
+    kill(child, c.signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.signal_number);
+    ExpectSameModes(ModesOf(pty_.slave()), found_);
+    EXPECT_EQ(pty_.OutputSoFar(), kXtermRestore);
+  }
+}
+
+// A wait for a key is cut short by a signal that asks for the end, also one that came before the wait.
+TEST_F(TerminalSignals, ASignalThatAsksForTheEndCutsTheKeyWaitShort) {
+  int report = report_[1];
+  int slave = pty_.slave();
+  pid_t child = ForkWithSession(pty_, report, [report, slave] {
+    TerminalKeys keys(slave, slave, true);
+    if (keys.ReadKey() != CharacterKey('a')) _exit(98);
+    if (keys.ReadKey().name != KeyName::kEndAsked) _exit(99);
+    _exit(TakeEndSignal().kind == EndAsked::Kind::kTerminate && keys.ReadKey() == CharacterKey('b') ? 0 : 100);
+  });
+  ASSERT_EQ(ReadReport(report_[0]), 'R');
+  pty_.Type(std::string(kSentinel) + "a");
+  usleep(100000);  // the child waits for its second key
+  kill(child, SIGTERM);
+  usleep(100000);
+  pty_.Type("b");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(TerminalSignals, SignalGivesBackTheCursorStyleTheTerminalReported) {
   int report = report_[1];
   int slave = pty_.slave();
@@ -464,7 +522,7 @@ TEST_F(TerminalSignals, SignalGivesBackTheCursorStyleTheTerminalReported) {
   EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);
   pty_.Type(std::string(kUnderlineReply) + std::string(kSentinel) + "k");
   ASSERT_EQ(ReadReport(report_[0]), 'K');
-  kill(child, SIGTERM);
+  kill(child, SIGQUIT);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
@@ -535,7 +593,7 @@ TEST_F(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);  // the terminal is asked again: its style may have changed
 
   pty_.Answer();
-  kill(child, SIGTERM);
+  kill(child, SIGQUIT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status));
   ExpectSameModes(ModesOf(pty_.slave()), found_);

@@ -20,7 +20,7 @@ std::string Describe(Key key) {
   static const char* const kNames[] = {
       "Char", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del",
       "CtrlLeft", "CtrlRight", "CtrlHome", "CtrlEnd", "CtrlPgUp", "CtrlPgDn", "ShiftTab",
-      "F", "ModF", "AltLetter", "AltDigit", "CtrlPrtSc", "Ctrl2", "Break", "EndOfInput", "Other"};
+      "F", "ModF", "AltLetter", "AltDigit", "CtrlPrtSc", "Ctrl2", "Break", "EndOfInput", "EndAsked", "Other"};
   std::string text = kNames[static_cast<int>(key.name)];
   if (key.name == KeyName::kCharacter || key.name == KeyName::kFunction || key.name == KeyName::kModifiedFunction ||
       key.name == KeyName::kAltLetter || key.name == KeyName::kAltDigit) {
