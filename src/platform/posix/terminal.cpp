@@ -83,6 +83,9 @@ SessionState state;
 volatile sig_atomic_t session_open = 0;    // the terminal is in the program's modes and not yet given back
 volatile sig_atomic_t awaiting_replies = 0;  // questions were asked and their sentinel has not come
 volatile sig_atomic_t window_changed = 0;  // SIGWINCH or SIGCONT came since TakeWindowChange last looked
+// The program's screen was left while the program was stopped or in the background: it is taken again
+// once the program is continued in the terminal's foreground.
+volatile sig_atomic_t awaiting_foreground = 0;
 volatile sig_atomic_t end_signal = 0;      // the first signal that asked for the end, 0 for none
 volatile sig_atomic_t end_signal_taken = 0;  // the program has taken it
 bool exit_handler_registered = false;
@@ -215,6 +218,44 @@ void Reenter() {
   window_changed = 1;
 }
 
+// True when the program may take its terminal: it is in the terminal's foreground process group, or the
+// terminal is not its controlling terminal (no job control on it). Async-signal-safe.
+bool InForeground() {
+  int fd = state.keyboard_fd >= 0 ? state.keyboard_fd : state.display_fd;
+  if (fd < 0) return true;
+  pid_t foreground = tcgetpgrp(fd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+// Continued in the background (the shell holds the terminal): the program's screen is left, its modes are
+// the shell's to keep, and the program stops until it is brought to the foreground; the continue that
+// brings it there takes the terminal again. With every signal blocked, a terminal write from the
+// background goes through. Async-signal-safe.
+void WaitForForeground() {
+  if (session_open != 0) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    session_open = 0;
+    if (state.display_fd >= 0) WriteSequence(state.display_fd, state.restore, state.restore_length);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+  }
+  awaiting_foreground = 1;
+  // Stopped as a background job that wants its terminal, unless the end was asked for: the program then
+  // goes on to its end, which writes nothing more to the terminal.
+  if (end_signal == 0) raise(SIGTTOU);
+}
+
+// Continued after a stop: in the foreground the terminal is taken again, else the foreground is awaited.
+void TakeTerminalBack() {
+  if (!InForeground()) {
+    WaitForForeground();
+    return;
+  }
+  awaiting_foreground = 0;
+  Reenter();
+}
+
 // An ending or crash signal: the terminal is given back, then the signal ends the program as it would
 // have (the handler was reset to the default action on entry).
 void OnEndingSignal(int signal_number) {
@@ -238,10 +279,10 @@ void OnEndAsked(int signal_number) {
 }
 
 // A stop asked for by SIGTSTP: the terminal is given back while the program is stopped and taken again
-// when it is continued.
+// when it is continued in the foreground (by OnContinue, which runs as the program continues).
 void OnStop(int) {
   int saved_errno = errno;
-  bool was_open = session_open != 0;
+  if (session_open != 0) awaiting_foreground = 1;
   RestoreConsole();
   struct sigaction stop_default = {};
   stop_default.sa_handler = SIG_DFL;
@@ -255,15 +296,15 @@ void OnStop(int) {
   raise(SIGTSTP);  // the program stops here until SIGCONT
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   sigaction(SIGTSTP, &own, nullptr);
-  if (was_open) Reenter();
   errno = saved_errno;
 }
 
-// Continued after a stop the program did not see (SIGSTOP): the shell may have changed the modes, so
-// they are set again and the display repainted.
+// Continued after a stop, also one the program did not see (SIGSTOP): the shell may have changed the
+// modes, so in the foreground they are set again and the display repainted; in the background the
+// program waits to be brought to the foreground.
 void OnContinue(int) {
   int saved_errno = errno;
-  if (session_open != 0) Reenter();
+  if (session_open != 0 || awaiting_foreground != 0) TakeTerminalBack();
   errno = saved_errno;
 }
 
