@@ -114,7 +114,7 @@ void PrintStatements::PutTextItem(std::string_view text, Separator separator) {
 
 // One integer item (a 16-bit value, or a 32-bit count shown the same way): its IntegerText, or under a
 // format its digits in the pending field.
-void PrintStatements::IntegerItem(int32_t value, Separator separator, SourceLocation where) {
+void PrintStatements::IntegerItem(int64_t value, Separator separator, SourceLocation where) {
   const CallScope call(where);
   if (format_.has_value()) {
     PutFormattedNumber(value < 0, MagnitudeDigits(value), separator);

@@ -37,7 +37,7 @@ class PrintStatements {
     }
     PutTextItem(text, separator);
   }
-  void IntegerItem(int32_t value, Separator separator,
+  void IntegerItem(int64_t value, Separator separator,
                    SourceLocation where = SourceLocation::current());
   void RealItem(float value, Separator separator, SourceLocation where = SourceLocation::current());
   void MoveToColumn(int16_t column, SourceLocation where = SourceLocation::current());

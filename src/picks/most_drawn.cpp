@@ -13,7 +13,7 @@
 TopSix ChooseTopSix(const DrawTally& draw_tally) {
   TopSix top_six{};
   for (int pass = 1; pass <= 6; ++pass) {
-    int32_t running_maximum = 0;
+    int64_t running_maximum = 0;
     for (int16_t number = 1; number <= 54; ++number) {
       bool chosen_before = false;
       for (int earlier = 1; earlier < pass; ++earlier) chosen_before = chosen_before || top_six[earlier] == number;

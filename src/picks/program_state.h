@@ -7,9 +7,9 @@
 
 #include "console/text.h"
 
-// How often each number 1..54 was drawn in this pass; index 0 is unused. Counts are 32-bit so they
-// never wrap.
-using DrawTally = std::array<int32_t, 55>;
+// How often each number 1..54 was drawn in this pass; index 0 is unused. Counts are 64-bit so they
+// never wrap, however many sets a pass makes.
+using DrawTally = std::array<int64_t, 55>;
 // The six most-drawn numbers, positions 1..6; index 0 is unused.
 using TopSix = std::array<int16_t, 7>;
 

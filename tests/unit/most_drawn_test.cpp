@@ -11,7 +11,7 @@ namespace {
 
 struct Case {
   const char* name;
-  std::initializer_list<std::pair<int, int32_t>> counts;  // number, count; every other count is 0
+  std::initializer_list<std::pair<int, int64_t>> counts;  // number, count; every other count is 0
   TopSix expected;                                        // positions 1..6 in the order chosen
 };
 
@@ -26,6 +26,8 @@ TEST(ChooseTopSix, TakesTheHighestCountsAndTheLowestNumberAmongEqualOnes) {
       {"nothing drawn: six zeros", {}, {0, 0, 0, 0, 0, 0, 0}},
       {"counts past 16 bits are compared as they are", {{7, 40000}, {8, 39999}, {9, 32767}},
        {0, 7, 8, 9, 0, 0, 0}},
+      {"counts past 32 bits are compared as they are", {{3, 4294967297}, {4, 4294967296}, {5, 2147483647}},
+       {0, 3, 4, 5, 0, 0, 0}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -67,7 +67,7 @@ class PrintStatementsTest : public ::testing::Test {
   }
 
   // Writes one tally pair as the tally table does.
-  void PrintPair(float number, int32_t count) {
+  void PrintPair(float number, int64_t count) {
     print_.PrintWithFormat(" #### ");
     print_.RealItem(number, Separator::kJoin);
     print_.IntegerItem(count, Separator::kJoin);
@@ -248,7 +248,7 @@ TEST_F(PrintStatementsTest, TallyPairs) {
   struct Case {
     const char* name;
     float number;
-    int32_t count;
+    int64_t count;
     const char* expected;
   };
   const Case kCases[] = {
@@ -258,6 +258,7 @@ TEST_F(PrintStatementsTest, TallyPairs) {
       {"-32768", 7, -32768, "    7  %-32768 "},
       {"-999 just fits", 7, -999, "    7  -999 "},
       {"a count above 16 bits", 7, 40000, "    7  %40000 "},
+      {"a count above 32 bits", 7, 20000000000, "    7  %20000000000 "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
