@@ -239,6 +239,11 @@ std::optional<Key> KeyDecoder::Next(int64_t now_ms) {
 void KeyDecoder::Flush() {
   DrainAll();
   if (HoldsLoneEsc()) ready_.push_back(kEscKey);
+  if (late_esc_ && held_.size() == 2) {  // a late Esc and a key that could have begun a reply
+    ready_.push_back(kEscKey);
+    ready_.push_back(SingleByteKey(static_cast<uint8_t>(held_[1])));
+  }
+  late_esc_ = false;
   held_.clear();  // the beginning of a reply that can no longer come
 }
 
@@ -277,8 +282,13 @@ std::optional<Key> KeyDecoder::DecodeHeld(bool time_out) {
     }
     if (held_.empty()) return std::nullopt;
     if (late_esc_ && held_.size() >= 2) {
+      // Only a reply goes on after a late ESC: ESC P and a parameter byte, or ESC [ ?. ESC P and ESC [ wait
+      // for the byte that tells.
+      const uint8_t second = static_cast<uint8_t>(held_[1]);
+      if ((second == 'P' || second == '[') && held_.size() == 2) return std::nullopt;
       late_esc_ = false;
-      if (held_[1] != 'P' && held_[1] != '[') {
+      const uint8_t third = held_.size() > 2 ? static_cast<uint8_t>(held_[2]) : 0;
+      if (!(second == 'P' && IsParameterByte(third)) && !(second == '[' && third == '?')) {
         held_.erase(0, 1);
         return kEscKey;
       }

@@ -19,8 +19,8 @@ class KeyDecoder {
   // An ESC with nothing after it for this long is the Esc key; the same wait ends an unfinished sequence.
   static constexpr int64_t kEscTimeoutMs = 50;
   // While replies are expected, a lone ESC may be the beginning of a reply whose rest comes late (a slow
-  // link splits it right after the ESC): it waits this long for its next byte before it is the Esc key. A
-  // next byte that begins no reply, coming later than kEscTimeoutMs, makes it the Esc key all the same.
+  // link splits it right after the ESC): it waits this long for its next byte before it is the Esc key.
+  // Bytes coming later than kEscTimeoutMs that do not go on as a reply make it the Esc key all the same.
   static constexpr int64_t kReplyEscTimeoutMs = 1000;
   // Longest escape sequence held; a longer one is dropped with everything up to its end.
   static constexpr size_t kMaxSequenceLength = 32;
@@ -80,8 +80,8 @@ class KeyDecoder {
   bool skipping_ = false;      // dropping the rest of a sequence that grew too long
   bool expecting_replies_ = false;
   ReplyReader reply_;         // the reply being swallowed
-  // The lone ESC held waited longer than kEscTimeoutMs for the byte after it, which has now come: unless
-  // that byte goes on as a reply (P or [), the ESC was the Esc key.
+  // The lone ESC held waited longer than kEscTimeoutMs for the bytes after it, which have now come: unless
+  // they go on as a reply (ESC P and a parameter byte, ESC [ ?), the ESC was the Esc key.
   bool late_esc_ = false;
   int64_t last_input_ms_ = 0;
 };

@@ -357,6 +357,8 @@ TEST(KeyDecoder, WhatFollowsALateLoneEscTellsWhatItWas) {
       {"a cursor key: Esc, then the key", Esc("[A"), {CharacterKey(27), Named(KeyName::kUp)}, true},
       {"the sentinel's whole reply: Esc, then nothing typed", kSentinel + "z", {CharacterKey(27), CharacterKey('z')}, false},
       {"Ctrl-C: Esc, then the break", "\x03", {CharacterKey(27), CharacterKey(3)}, true},
+      {"P and a letter: Esc, then both", "Px", {CharacterKey(27), CharacterKey('P'), CharacterKey('x')}, true},
+      {"[ and a digit: Esc, then both", "[1", {CharacterKey(27), CharacterKey('['), CharacterKey('1')}, true},
   };
   for (const LateCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -370,6 +372,28 @@ TEST(KeyDecoder, WhatFollowsALateLoneEscTellsWhatItWas) {
     while (std::optional<Key> key = decoder.Next(100 + KeyDecoder::kEscTimeoutMs)) keys.push_back(*key);
     EXPECT_EQ(Describe(keys), Describe(c.keys));
     EXPECT_EQ(decoder.ExpectingReplies(), c.expecting_after);
+  }
+  // The rest of a reply cut once more after its ESC [: it waits for the byte that tells.
+  {
+    KeyDecoder decoder(true);
+    decoder.ExpectReplies();
+    decoder.Feed(Esc(""), 0);
+    decoder.Feed("[", 100);
+    EXPECT_FALSE(decoder.Next(200).has_value());
+    EXPECT_FALSE(decoder.HasUnfinished());
+    decoder.Feed("?62;22cz", 300);
+    EXPECT_EQ(decoder.Next(300), CharacterKey('z'));
+    EXPECT_FALSE(decoder.ExpectingReplies());
+  }
+  // A late Esc and [, and then the input ends: both are keys.
+  {
+    KeyDecoder decoder(true);
+    decoder.ExpectReplies();
+    decoder.Feed(Esc(""), 0);
+    decoder.Feed("[", 100);
+    decoder.Flush();
+    EXPECT_EQ(decoder.Next(100), CharacterKey(27));
+    EXPECT_EQ(decoder.Next(100), CharacterKey('['));
   }
   // Esc typed right before the sentinel came, in the same read.
   EXPECT_EQ(Describe(DecodeExpectingReplies(Esc("") + kSentinel + "z")), Describe({CharacterKey(27), CharacterKey('z')}));
