@@ -213,8 +213,7 @@ void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms) {
       if (gap < kReplyEscTimeoutMs) {
         late_esc_ = true;
       } else {
-        ready_.push_back(kEscKey);
-        held_.clear();
+        EndLoneEsc();
       }
     }
   }
@@ -229,8 +228,8 @@ std::optional<Key> KeyDecoder::Next(int64_t now_ms) {
     return key;
   }
   if (HoldsLoneEsc() && now_ms - last_input_ms_ >= kReplyEscTimeoutMs) {
-    held_.clear();
-    return kEscKey;
+    EndLoneEsc();
+    if (!ready_.empty()) return Next(now_ms);
   }
   bool timed_out = (!held_.empty() || skipping_) && now_ms - last_input_ms_ >= kEscTimeoutMs;
   return DecodeHeld(timed_out);
@@ -238,12 +237,15 @@ std::optional<Key> KeyDecoder::Next(int64_t now_ms) {
 
 void KeyDecoder::Flush() {
   DrainAll();
-  if (HoldsLoneEsc()) ready_.push_back(kEscKey);
-  if (late_esc_ && held_.size() == 2) {  // a late Esc and a key that could have begun a reply
+  if (late_esc_ && held_.size() == 2 && !drop_late_esc_) {  // a late Esc and a key that could have begun a reply
     ready_.push_back(kEscKey);
     ready_.push_back(SingleByteKey(static_cast<uint8_t>(held_[1])));
   }
-  late_esc_ = false;
+  if (HoldsLoneEsc()) {
+    EndLoneEsc();
+  } else {
+    late_esc_ = drop_late_esc_ = false;
+  }
   held_.clear();  // the beginning of a reply that can no longer come
 }
 
@@ -251,6 +253,16 @@ void KeyDecoder::Reset() {
   DrainAll();
   ready_.clear();
   if (!HoldsReplyStart()) held_.clear();
+  // A lone ESC kept for a reply's rest (and a key after it) is type-ahead too: unless a reply goes on
+  // there, it is dropped.
+  if (HoldsLoneEsc() || (late_esc_ && held_.size() == 2)) late_esc_ = drop_late_esc_ = true;
+}
+
+// The lone ESC held is the Esc key (dropped instead after a reset): its wait for a reply's rest is over.
+void KeyDecoder::EndLoneEsc() {
+  if (!drop_late_esc_) ready_.push_back(kEscKey);
+  held_.clear();
+  late_esc_ = drop_late_esc_ = false;
 }
 
 // Decodes every byte held, ending an unfinished key at the end, into the keys ready to be taken.
@@ -286,11 +298,16 @@ std::optional<Key> KeyDecoder::DecodeHeld(bool time_out) {
       // for the byte that tells.
       const uint8_t second = static_cast<uint8_t>(held_[1]);
       if ((second == 'P' || second == '[') && held_.size() == 2) return std::nullopt;
-      late_esc_ = false;
+      const bool dropped = drop_late_esc_;
+      late_esc_ = drop_late_esc_ = false;
       const uint8_t third = held_.size() > 2 ? static_cast<uint8_t>(held_[2]) : 0;
       if (!(second == 'P' && IsParameterByte(third)) && !(second == '[' && third == '?')) {
-        held_.erase(0, 1);
-        return kEscKey;
+        if (!dropped) {
+          held_.erase(0, 1);
+          return kEscKey;
+        }
+        held_.erase(0, second == 'P' || second == '[' ? 2 : 1);
+        continue;
       }
     }
     Step step = DecodeOne(held_);

@@ -73,6 +73,7 @@ class KeyDecoder {
   bool SwallowReply();
   bool HoldsReplyStart() const;
   bool HoldsLoneEsc() const;
+  void EndLoneEsc();
 
   bool utf8_;
   std::string held_;          // bytes not yet decoded (an unfinished key at the end once Next gave nothing)
@@ -83,5 +84,6 @@ class KeyDecoder {
   // The lone ESC held waited longer than kEscTimeoutMs for the bytes after it, which have now come: unless
   // they go on as a reply (ESC P and a parameter byte, ESC [ ?), the ESC was the Esc key.
   bool late_esc_ = false;
+  bool drop_late_esc_ = false;  // that ESC was kept by Reset: dropped, not the Esc key, unless a reply goes on
   int64_t last_input_ms_ = 0;
 };

@@ -318,6 +318,39 @@ TEST(KeyDecoder, ResetDropsKeysButNotTheReplyInProgress) {
   }
 }
 
+// A lone ESC kept by a reset for a reply's rest is type-ahead all the same: never the Esc key, whatever
+// comes after it, or when nothing does.
+TEST(KeyDecoder, ALoneEscKeptByAResetIsNoKey) {
+  struct ResetCase {
+    const char* name;
+    int64_t after_at;
+    std::string after;  // empty: nothing comes
+    std::vector<Key> keys;
+  };
+  const ResetCase kCases[] = {
+      {"a key soon after it", 10, "x", {CharacterKey('x')}},
+      {"a key after P", 100, "Px", {CharacterKey('x')}},
+      {"the reply's rest", 100, "[?62;22cz", {CharacterKey('z')}},
+      {"a key after its wait", 1500, "x", {CharacterKey('x')}},
+      {"nothing after it", 1500, "", {}},
+  };
+  for (const ResetCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(true);
+    decoder.ExpectReplies();
+    decoder.Feed(Esc(""), 0);
+    decoder.Reset();
+    EXPECT_FALSE(decoder.Next(5).has_value());
+    decoder.Feed(c.after, c.after_at);
+    std::vector<Key> keys;
+    while (std::optional<Key> key = decoder.Next(c.after_at)) keys.push_back(*key);
+    while (std::optional<Key> key = decoder.Next(3000)) keys.push_back(*key);
+    decoder.Flush();
+    while (std::optional<Key> key = decoder.Next(3000)) keys.push_back(*key);
+    EXPECT_EQ(Describe(keys), Describe(c.keys));
+  }
+}
+
 TEST(KeyDecoder, ReplyStartWaitsAndALoneEscWaitsBoundedly) {
   KeyDecoder decoder(true);
   decoder.ExpectReplies();
