@@ -1,5 +1,7 @@
 // The terminal session: finding the display and the keyboard, raw keyboard mode, the alternate screen, and
-// giving the terminal back on every way out (normal end, atexit, the ending and crash signals, a stop).
+// giving the terminal back on every way out (normal end, atexit, the ending and crash signals, a stop, a
+// continue in the background); the signals that ask for the end (SIGINT, SIGTERM, SIGHUP) noted for the
+// program to take.
 //
 // Besides the renderer's start and restore sequences, the session sends to a terminal that is both the
 // display and the keyboard (not the Linux console, whose keyboard sends ESC first anyway and which has no

@@ -1,5 +1,6 @@
 // The terminal session of the console: which terminals are the display and the keyboard, the keyboard's raw
-// mode, the alternate screen, the display's size, and giving the terminal back as found on every way out.
+// mode, the alternate screen, the display's size, giving the terminal back as found on every way out, and
+// the signals that ask for the end.
 #pragma once
 
 #include <signal.h>
