@@ -25,6 +25,7 @@ packages=(
   zip unzip                                 # the Windows zip
   mandoc                                    # the manual page's lint
   g++-aarch64-linux-gnu qemu-user-static    # the aarch64 build and its tests under qemu-user
+  screen                                    # the terminal test inside a real GNU screen
 )
 # Debian's Node.js and npm, unless a node and an npm are on the PATH already.
 command -v node >/dev/null || packages+=(nodejs)
