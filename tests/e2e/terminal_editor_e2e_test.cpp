@@ -49,6 +49,10 @@ TEST(AnswerEditor, KeysEditTheAnswer) {
       {"Del at the end does nothing", Keys({"abc", kDel}), "abc", 3, 0},
       {"Up rings the bell and changes nothing", Keys({"ab", kUp}), "ab", 2, 1},
       {"Ctrl-A is entered and shown as its glyph", Keys({"ab", "\x01"}), "ab\u263A", 3, 0},
+      // The section sign (code 21, Ctrl-U), the heart (3, Ctrl-C), the pilcrow (20, Ctrl-T), the note (13,
+      // Enter) and the left arrow (27, Esc) are glyphs of control codes: typed, they are dropped, never keys.
+      {"symbols with a control code are dropped", Keys({"a\u00A7b\u2665c\u00B6d"}), "abcd", 4, 0},
+      {"symbols of Enter and Esc are dropped", Keys({"x\u266Ay\u2190z"}), "xyz", 3, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
