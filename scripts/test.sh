@@ -25,16 +25,17 @@ install_missing "${packages[@]}"
 command -v node >/dev/null || install_missing nodejs
 command -v npm >/dev/null || install_missing npm
 
-# The Windows build and its tests under wine: the cross compiler, wine, the zip's tools.
-install_missing g++-mingw-w64-x86-64-posix wine wine64 zip unzip
+# The Windows build and its tests under wine: the cross compiler, GoogleTest's sources for the Windows unit
+# tests, wine, the zip's tools.
+install_missing g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip
 jobs=$(nproc)
 
 echo "== the page (WebAssembly with emscripten, into build-web/page; the page tests of the release build load it)"
 bash scripts/web.sh
 
-echo "== Windows build (mingw-w64: build-windows/numora.exe)"
+echo "== Windows build (mingw-w64: build-windows/numora.exe and windows_unit_tests.exe)"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUMORA_WERROR=ON \
-  >/dev/null
+  -DNUMORA_WINDOWS_UNIT_TESTS=ON >/dev/null
 cmake --build build-windows -j"$jobs"
 
 echo "== release build"
