@@ -1,20 +1,45 @@
-// Debian's chromium, headless, through playwright-core, for the page's tests and benchmark: the browser
-// is the one on PATH (playwright-core brings none); as root, where its sandbox cannot start, it runs
-// without it.
+// Debian's chromium or firefox-esr, headless, through puppeteer-core, for the page's tests and benchmark:
+// the browser is the one on PATH (puppeteer-core brings none), Chromium driven over its DevTools protocol,
+// Firefox over WebDriver BiDi, both in the time zone UTC. As root, where Chromium's sandbox cannot start,
+// Chromium runs without it. Firefox gets a fresh profile in the temporary folder (TMPDIR), removed at its
+// close. NUMORA_PAGE_BROWSER=firefox chooses Firefox; the default is Chromium.
 import { existsSync } from 'node:fs';
-import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 
-// The path of chromium on PATH.
-export function chromiumPath() {
-  for (const directory of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (directory !== '' && existsSync(`${directory}/${name}`)) return `${directory}/${name}`;
-    }
-  }
-  throw new Error('chromium is not on PATH (apt-get install chromium)');
+const kBrowsers = {
+  chromium: { names: ['chromium', 'chromium-browser'], package: 'chromium', engine: 'chrome' },
+  firefox: { names: ['firefox-esr', 'firefox'], package: 'firefox-esr', engine: 'firefox' },
+};
+
+// The browser the page is tested in: chromium or firefox.
+export function browserName() {
+  const name = process.env.NUMORA_PAGE_BROWSER || 'chromium';
+  if (!kBrowsers[name]) throw new Error(`NUMORA_PAGE_BROWSER=${name}: the page is tested in chromium or firefox`);
+  return name;
 }
 
-export function launchBrowser() {
+// The path of the browser on PATH.
+export function browserPath(name = browserName()) {
+  for (const directory of (process.env.PATH || '').split(':')) {
+    for (const file of kBrowsers[name].names) {
+      if (directory !== '' && existsSync(`${directory}/${file}`)) return `${directory}/${file}`;
+    }
+  }
+  throw new Error(`${name} is not on PATH (apt-get install ${kBrowsers[name].package})`);
+}
+
+export function launchBrowser(name = browserName()) {
   const asRoot = process.getuid && process.getuid() === 0;
-  return chromium.launch({ executablePath: chromiumPath(), args: asRoot ? ['--no-sandbox'] : [] });
+  const firefox = name === 'firefox';
+  return puppeteer.launch({
+    browser: kBrowsers[name].engine,
+    protocol: firefox ? 'webDriverBiDi' : 'cdp',
+    executablePath: browserPath(name),
+    headless: true,
+    args: asRoot && !firefox ? ['--no-sandbox'] : [],
+    env: { ...process.env, TZ: 'UTC' },
+    defaultViewport: { width: 1280, height: 720 },
+    // Firefox: no first-run pages, no updates, no telemetry, no fetches of its own.
+    extraPrefsFirefox: firefox ? { 'browser.shell.checkDefaultBrowser': false, 'app.update.enabled': false } : {},
+  });
 }

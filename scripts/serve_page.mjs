@@ -1,5 +1,5 @@
-// A static web server for the page on 127.0.0.1: plain files, no special headers, as any static host
-// serves them. node scripts/serve_page.mjs DIRECTORY [PORT]; PORT 0 takes a free port. It prints
+// A static web server for the page on 127.0.0.1: plain files, as any static host serves them; with a
+// policy, the Content-Security-Policy header sent with every file (as a strict host sends it). node scripts/serve_page.mjs DIRECTORY [PORT]; PORT 0 takes a free port. It prints
 // "serving http://127.0.0.1:PORT/" once it listens and stops at SIGTERM or SIGINT (Ctrl-C).
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
@@ -10,7 +10,7 @@ const kTypes = {
   '.wasm': 'application/wasm', '.txt': 'text/plain; charset=utf-8',
 };
 
-export function servePage(directory, port) {
+export function servePage(directory, port, { policy = '' } = {}) {
   const root = normalize(directory) + sep;
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -21,7 +21,9 @@ export function servePage(directory, port) {
     }
     try {
       const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream' }).end(body);
+      const headers = { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream' };
+      if (policy !== '') headers['Content-Security-Policy'] = policy;
+      response.writeHead(200, headers).end(body);
     } catch {
       response.writeHead(404).end();
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "screen_fixture.h"
@@ -42,7 +44,9 @@ TEST_F(ScreenTest, ModeNineStartsEmptyWithTheDefaultPalette) {
   EXPECT_EQ(screen_.cursor(), (ScreenCursor{1, 1}));
   EXPECT_EQ(screen_.text_colour(), 15);
   EXPECT_EQ(screen_.blank_attribute(), 0);
-  EXPECT_EQ(screen_.palette(), kDefaultPalette);
+  // The EGA default palette: indices 0-5 and 7 as they are, 6 (brown) as colour 20, 8-15 as 56-63.
+  const std::array<uint8_t, 16> kEgaPowerOnPalette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  EXPECT_EQ(screen_.palette(), kEgaPowerOnPalette);
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(screen_.CellAt(row, column), (Cell{0, 0}));
   }

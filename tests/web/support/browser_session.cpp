@@ -78,8 +78,15 @@ std::string MissingForPageTests() {
     return "the page is not built (bash scripts/web.sh builds " + kPageDir + ")";
   }
   if (OnPath("node").empty()) return "node is not installed";
-  if (OnPath("chromium").empty()) return "chromium is not installed (apt-get install chromium)";
-  if (access((kSourceDir + "/node_modules/playwright-core/package.json").c_str(), R_OK) != 0) {
+  const char* browser = std::getenv("NUMORA_PAGE_BROWSER");
+  if (browser != nullptr && std::string_view(browser) == "firefox") {
+    if (OnPath("firefox-esr").empty() && OnPath("firefox").empty()) {
+      return "firefox-esr is not installed (apt-get install firefox-esr)";
+    }
+  } else if (OnPath("chromium").empty()) {
+    return "chromium is not installed (apt-get install chromium)";
+  }
+  if (access((kSourceDir + "/node_modules/puppeteer-core/package.json").c_str(), R_OK) != 0) {
     return "the npm packages are not installed (npm ci)";
   }
   return "";

@@ -1,4 +1,4 @@
-// A run of the page in headless Chromium: the page driver (page_driver.mjs, started by the session with
+// A run of the page in headless Chromium (or Firefox, NUMORA_PAGE_BROWSER=firefox): the page driver (page_driver.mjs, started by the session with
 // node) serves the built page on 127.0.0.1 and drives the browser; the tests type keys and read back the
 // terminal's rows, colours and cursor, the bell, the program's end and its print jobs.
 #pragma once
@@ -20,7 +20,7 @@ using e2e::CellColours;
 using e2e::CursorPosition;
 using e2e::Rgb;
 
-// Why the page tests cannot run on this machine (the page not built, no node, no chromium, no npm
+// Why the page tests cannot run on this machine (the page not built, no node, no browser, no npm
 // packages), or empty when they can.
 std::string MissingForPageTests();
 
@@ -90,7 +90,7 @@ class BrowserSession {
 
   // The value of a JavaScript expression in the page, as JSON.
   std::string Evaluate(std::string_view expression);
-  // Saves print job n (1 and up) through its download link, or its printable view as Chromium's PDF.
+  // Saves print job n (1 and up) as its download link offers it, or its printable view as the browser's PDF.
   bool DownloadPrintJob(int job, const std::string& path);
   bool PrintViewPdf(int job, const std::string& path);
 

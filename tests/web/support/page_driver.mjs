@@ -1,5 +1,7 @@
 // The browser side of the page tests: serves the built page on 127.0.0.1 (a plain static server on a free
-// port), drives Debian's chromium headless through playwright-core, and answers the test's requests.
+// port), drives Debian's chromium or firefox-esr headless through puppeteer-core (scripts/page_browser.mjs:
+// NUMORA_PAGE_BROWSER chooses), and answers the test's requests. NUMORA_PAGE_CSP, when set, is the
+// Content-Security-Policy header the server sends with every file.
 //
 // node page_driver.mjs PAGE_DIRECTORY. Requests come on standard input, one JSON object a line; each answer
 // is "ok N" or "error TEXT" on one line, N lines of payload after "ok". It ends at the end of its input,
@@ -7,7 +9,7 @@
 //
 // Requests:
 //   {"op":"open","file":false,"time":"2026-01-01T12:00:00Z"}  a fresh page, from the server or from disk; the
-//        browser's clock fixed at the time (none: the real clock), in the time zone UTC; waits until the
+//        page's clock (Date) fixed at the time (none: the real clock), in the time zone UTC; waits until the
 //        program runs
 //   {"op":"type","text":"..."}      the text typed into the terminal, as xterm.js sends keys
 //   {"op":"press","key":"Control+ArrowLeft"}  a key pressed on the keyboard (the browser's key events)
@@ -15,37 +17,80 @@
 //        runs, print jobs, first screen in ms; lines 2 to 26: the 25 rows, trailing blanks dropped
 //   {"op":"colours"}   25 lines of 80 cells "FG/BG" each (six hex digits, or "d" for the terminal's default)
 //   {"op":"eval","js":"..."}   the value of the expression in the page, as JSON on one line
-//   {"op":"download","job":1,"path":"..."}  saves print job 1 through its download link
-//   {"op":"pdf","job":1,"path":"..."}       opens job 1's printable view and saves Chromium's PDF of it
+//   {"op":"download","job":1,"path":"..."}  saves print job 1 as its download link offers it
+//   {"op":"pdf","job":1,"path":"..."}       opens job 1's printable view and saves the browser's PDF of it
 //   {"op":"reload"}    reloads the page and waits until the program runs again
+//   {"op":"errors"}    the page's uncaught errors and the policy violations it reported since the last ask
+import { writeFile } from 'node:fs/promises';
 import { createInterface } from 'node:readline';
 import { launchBrowser } from '../../../scripts/page_browser.mjs';
 import { servePage } from '../../../scripts/serve_page.mjs';
 
 const pageDirectory = process.argv[2];
 const kWaitMs = 15000;
+const kPollMs = 20;
 
-const server = await servePage(pageDirectory, 0);
+const server = await servePage(pageDirectory, 0, { policy: process.env.NUMORA_PAGE_CSP || '' });
 const browser = await launchBrowser();
 let context = null;
 let page = null;
 const pageErrors = [];
 
-async function waitUntilRunning() {
-  await page.waitForFunction(() => window.numoraPage && window.numoraPage.phase === 'running', null,
-    { timeout: kWaitMs });
+// Polls the condition in the page (a plain evaluation: no function compiled from a string in the page,
+// which a strict policy would refuse) until it holds.
+async function waitInPage(target, condition, what) {
+  const deadline = Date.now() + kWaitMs;
+  for (;;) {
+    if (await target.evaluate(condition).catch(() => false)) return;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise(resolve => setTimeout(resolve, kPollMs));
+  }
+}
+
+function waitUntilRunning() {
+  return waitInPage(page, () => window.numoraPage && window.numoraPage.phase === 'running', 'the program to run');
+}
+
+// Before the page's own scripts: Date fixed at the time (timers and performance.now() run on), and the
+// page's policy violations kept for the errors request.
+function beforeThePage(fixedTime) {
+  addEventListener('securitypolicyviolation', event => {
+    (window.numoraViolations = window.numoraViolations || []).push(
+      `refused by the page's policy (${event.violatedDirective}): ${event.blockedURI || 'inline'}`);
+  });
+  if (fixedTime === null) return;
+  const RealDate = Date;
+  const FixedDate = function (...values) {
+    if (!new.target) return new RealDate(fixedTime).toString();
+    return values.length === 0 ? new RealDate(fixedTime) : new RealDate(...values);
+  };
+  FixedDate.prototype = RealDate.prototype;
+  FixedDate.now = () => fixedTime;
+  FixedDate.parse = RealDate.parse;
+  FixedDate.UTC = RealDate.UTC;
+  window.Date = FixedDate;
 }
 
 async function open(request) {
   if (context) await context.close();
-  context = await browser.newContext({ timezoneId: 'UTC', acceptDownloads: true });
+  context = await browser.createBrowserContext();
   page = await context.newPage();
   page.on('pageerror', error => pageErrors.push(error.message));
-  if (request.time) await page.clock.setFixedTime(new Date(request.time));
+  await page.evaluateOnNewDocument(beforeThePage, request.time ? new Date(request.time).getTime() : null);
   const url = request.file ? `file://${pageDirectory}/index.html` : `http://127.0.0.1:${server.address().port}/`;
   await page.goto(url);
   await waitUntilRunning();
   return [];
+}
+
+// "Control+Shift+ArrowLeft": the modifiers held while the key is pressed.
+async function press(key) {
+  const parts = key.split('+');
+  const main = parts.pop();
+  await page.focus('#terminal textarea');
+  for (const modifier of parts) await page.keyboard.down(modifier);
+  await page.keyboard.press(main);
+  for (const modifier of parts.reverse()) await page.keyboard.up(modifier);
 }
 
 function snapshot() {
@@ -85,22 +130,27 @@ function colours() {
   });
 }
 
+// The bytes the job's download link offers, under the name it gives them.
 async function download(request) {
-  const [file] = await Promise.all([
-    page.waitForEvent('download', { timeout: kWaitMs }),
-    page.click(`#print-job-${request.job} a.download`),
-  ]);
-  await file.saveAs(request.path);
+  const offered = await page.evaluate(async selector => {
+    const link = document.querySelector(selector);
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    let text = '';
+    for (const byte of bytes) text += String.fromCharCode(byte);
+    return { name: link.getAttribute('download'), base64: btoa(text) };
+  }, `#print-job-${request.job} a.download`);
+  if (!offered.name || !offered.name.endsWith('.txt')) throw new Error(`the link offers no text file (${offered.name})`);
+  await writeFile(request.path, Buffer.from(offered.base64, 'base64'));
   return [];
 }
 
 async function pdf(request) {
-  const [view] = await Promise.all([
-    context.waitForEvent('page', { timeout: kWaitMs }),
-    page.click(`#print-job-${request.job} a.view`),
-  ]);
-  await view.waitForLoadState();
-  await view.emulateMedia({ media: 'print' });
+  const opened = new Promise(resolve => page.once('popup', resolve));
+  await page.click(`#print-job-${request.job} a.view`);
+  const view = await Promise.race([opened, new Promise((_, reject) =>
+    setTimeout(() => reject(new Error('the printable view did not open')), kWaitMs))]);
+  await waitInPage(view, () => document.readyState === 'complete' && document.querySelector('.sheet') !== null,
+    'the printable view');
   await view.pdf({ path: request.path, format: 'A4', preferCSSPageSize: true });
   await view.close();
   return [];
@@ -113,8 +163,7 @@ async function answer(request) {
       await page.evaluate(text => window.numoraPage.terminal.input(text, true), request.text);
       return [];
     case 'press':
-      await page.focus('#terminal textarea');
-      await page.keyboard.press(request.key);
+      await press(request.key);
       return [];
     case 'snapshot': return snapshot();
     case 'colours': return colours();
@@ -125,7 +174,8 @@ async function answer(request) {
       await page.reload();
       await waitUntilRunning();
       return [];
-    case 'errors': return pageErrors.splice(0);
+    case 'errors':
+      return [...pageErrors.splice(0), ...await page.evaluate(() => (window.numoraViolations || []).splice(0))];
     default: throw new Error(`unknown request ${request.op}`);
   }
 }
