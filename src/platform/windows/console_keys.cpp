@@ -81,7 +81,7 @@ Key AltKeyOf(WORD virtual_key, wchar_t character) {
 // typed symbol never acts as a key.
 std::optional<Key> CharacterKeyOf(wchar_t character) {
   if (character >= 1 && character < 32) return CharacterKey(static_cast<uint8_t>(character));
-  if (character < 32 || character == 127 || (character >= 0x80 && character < 0xA0)) return std::nullopt;
+  if (character == 0 || character == 127 || (character >= 0x80 && character < 0xA0)) return std::nullopt;
   if (character >= 0xD800 && character <= 0xDFFF) return std::nullopt;  // half of a character beyond 0xFFFF
   std::optional<uint8_t> code = Cp437FromUnicode(static_cast<char32_t>(character));
   if (!code || *code < 32) return std::nullopt;
@@ -123,7 +123,7 @@ std::optional<Key> KeyOfRecord(const KEY_EVENT_RECORD& record) {
     return CharacterKey(static_cast<uint8_t>(virtual_key - 'A' + 1));
   }
   if (ctrl && !alt && character == 0 && virtual_key == '2') return Named(KeyName::kCtrl2);
-  return CharacterKeyOf(character);  // Shift, Ctrl or Alt alone and keys without a character give none
+  return CharacterKeyOf(character);  // a key without a character gives none
 }
 
 void NoteConsoleBreak(bool ctrl_break) { (ctrl_break ? pending_ctrl_break : pending_ctrl_c).fetch_add(1); }
