@@ -38,4 +38,8 @@ cp node_modules/@xterm/xterm/lib/xterm.js node_modules/@xterm/xterm/css/xterm.cs
 # The font inside its stylesheet: a page opened from disk may not load a font file beside it.
 { printf '@font-face { font-family: "NUMORA Mono"; src: url(data:font/ttf;base64,'; base64 -w0 "$font"; printf ') format("truetype"); }\n'; } \
   > "$page"/numora_font.css
+# The licences of what the page holds: NUMORA's, xterm.js's and the DejaVu fonts' (the font inside numora_font.css).
+cp LICENSE "$page"/LICENSE
+cp node_modules/@xterm/xterm/LICENSE "$page"/LICENSE-xterm.js.txt
+cp /usr/share/doc/fonts-dejavu-core/copyright "$page"/LICENSE-DejaVu-fonts.txt
 echo "The page is in $page/ (open $page/index.html, or: bash scripts/web.sh serve)" >&2
