@@ -31,7 +31,7 @@ cmake --build build-web -j"$(nproc)" --target numora
 page=build-web/page
 rm -rf "$page"
 mkdir -p "$page"
-cp src/platform/web/page/index.html src/platform/web/page/numora.css src/platform/web/page/numora_page.js "$page"/
+cp src/platform/web/page/*.html src/platform/web/page/*.css src/platform/web/page/*.js "$page"/
 cp build-web/numora.js build-web/numora.wasm "$page"/
 cp node_modules/@xterm/xterm/lib/xterm.js node_modules/@xterm/xterm/css/xterm.css "$page"/
 { printf 'window.NUMORA_WASM_BASE64 = "'; base64 -w0 build-web/numora.wasm; printf '";\n'; } > "$page"/numora_wasm.js

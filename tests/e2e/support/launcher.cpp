@@ -29,7 +29,12 @@ constexpr char kFakeTimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaket
 constexpr std::chrono::milliseconds kSlice{50};
 
 ProgramUnderTest& ProgramSetting() {
+#ifdef NUMORA_EMULATOR
+  // A program for another CPU, started by its emulator (qemu-user) with the run's arguments after it.
+  static ProgramUnderTest program{{NUMORA_EMULATOR, NUMORA_BINARY}, {}};
+#else
   static ProgramUnderTest program{{NUMORA_BINARY}, {}};
+#endif
   return program;
 }
 

@@ -21,10 +21,23 @@
 //   {"op":"pdf","job":1,"path":"..."}       opens job 1's printable view and saves the browser's PDF of it
 //   {"op":"reload"}    reloads the page and waits until the program runs again
 //   {"op":"errors"}    the page's uncaught errors and the policy violations it reported since the last ask
-import { writeFile } from 'node:fs/promises';
+//   The open request may also give "width" and "height" (the window, CSS pixels), "scale" (the device
+//   pixel ratio) and "touch" (a phone: touch and a coarse pointer).
+//   {"op":"picture","top":2,"left":1,"bottom":24,"right":80}  a screenshot of those cells (rows and columns
+//        1 and up), in device pixels: line 1 its width and height, line 2 the pixels other than #AAAAAA,
+//        line 3 the largest difference of a channel between any pixel row and the first one, line 4 the
+//        same between any pixel column and the first one
+//   {"op":"tap","selector":"..."}   a tap (touch) on the middle of the element
+//   {"op":"key","key":"Shift+Tab"}  a key pressed wherever the focus is
+//   {"op":"insert","text":"..."}    text as a phone's keyboard (its input method) gives it
+//   {"op":"axe","job":1}   axe-core's violations on the page (or on print job 1's printable view), one
+//        "id: where" a line
+import { readFile, writeFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
 import { createInterface } from 'node:readline';
 import { launchBrowser } from '../../../scripts/page_browser.mjs';
 import { servePage } from '../../../scripts/serve_page.mjs';
+import { decodePng } from './png.mjs';
 
 const pageDirectory = process.argv[2];
 const kWaitMs = 15000;
@@ -77,6 +90,10 @@ async function open(request) {
   page = await context.newPage();
   page.on('pageerror', error => pageErrors.push(error.message));
   await page.evaluateOnNewDocument(beforeThePage, request.time ? new Date(request.time).getTime() : null);
+  if (request.width || request.scale || request.touch) {
+    await page.setViewport({ width: request.width || 800, height: request.height || 600,
+      deviceScaleFactor: request.scale || 1, hasTouch: !!request.touch, isMobile: !!request.touch });
+  }
   const url = request.file ? `file://${pageDirectory}/index.html` : `http://127.0.0.1:${server.address().port}/`;
   await page.goto(url);
   await waitUntilRunning();
@@ -84,10 +101,10 @@ async function open(request) {
 }
 
 // "Control+Shift+ArrowLeft": the modifiers held while the key is pressed.
-async function press(key) {
+async function press(key, where = '#terminal textarea') {
   const parts = key.split('+');
   const main = parts.pop();
-  await page.focus('#terminal textarea');
+  if (where) await page.focus(where);
   for (const modifier of parts) await page.keyboard.down(modifier);
   await page.keyboard.press(main);
   for (const modifier of parts.reverse()) await page.keyboard.up(modifier);
@@ -156,6 +173,67 @@ async function pdf(request) {
   return [];
 }
 
+// The cells' rectangle on the page, in CSS pixels.
+function cellsRect(request) {
+  return page.evaluate(({ top, left, bottom, right }) => {
+    const rows = document.querySelectorAll('#terminal .xterm-rows > div');
+    const first = rows[top - 1].getBoundingClientRect();
+    const last = rows[bottom - 1].getBoundingClientRect();
+    const cell = first.width / 80;
+    return { x: first.x + (left - 1) * cell, y: first.y, width: (right - left + 1) * cell, height: last.bottom - first.y };
+  }, request);
+}
+
+async function picture(request) {
+  const clip = await cellsRect(request);
+  const { width, height, channels, pixels } = decodePng(Buffer.from(await page.screenshot({ clip })));
+  let notGrey = 0;
+  let rowSpread = 0;
+  let columnSpread = 0;
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = (y * width + x) * channels;
+      if (pixels[at] !== 0xaa || pixels[at + 1] !== 0xaa || pixels[at + 2] !== 0xaa) ++notGrey;
+      for (let c = 0; c < 3; ++c) {
+        rowSpread = Math.max(rowSpread, Math.abs(pixels[at + c] - pixels[x * channels + c]));
+        columnSpread = Math.max(columnSpread, Math.abs(pixels[at + c] - pixels[y * width * channels + c]));
+      }
+    }
+  }
+  return [`${width} ${height}`, `${notGrey}`, `${rowSpread}`, `${columnSpread}`];
+}
+
+async function tap(request) {
+  const middle = await page.evaluate(selector => {
+    const rect = document.querySelector(selector).getBoundingClientRect();
+    return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+  }, request.selector);
+  await page.touchscreen.tap(middle.x, middle.y);
+  return [];
+}
+
+// axe-core's violations, on the page or on a print job's printable view.
+const require = createRequire(import.meta.url);
+async function axe(request) {
+  const source = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
+  let target = page;
+  if (request.job) {
+    const opened = new Promise(resolve => page.once('popup', resolve));
+    await page.click(`#print-job-${request.job} a.view`);
+    target = await Promise.race([opened, new Promise((_, reject) =>
+      setTimeout(() => reject(new Error('the printable view did not open')), kWaitMs))]);
+    await waitInPage(target, () => document.readyState === 'complete' && document.querySelector('.sheet') !== null,
+      'the printable view');
+  }
+  await target.evaluate(source);
+  const found = await target.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map(v => `${v.id}: ${v.nodes.map(node => node.target.join(' ')).join(', ')}`);
+  });
+  if (target !== page) await target.close();
+  return found;
+}
+
 async function answer(request) {
   switch (request.op) {
     case 'open': return open(request);
@@ -174,6 +252,15 @@ async function answer(request) {
       await page.reload();
       await waitUntilRunning();
       return [];
+    case 'picture': return picture(request);
+    case 'tap': return tap(request);
+    case 'key':
+      await press(request.key, null);
+      return [];
+    case 'insert':
+      await page.keyboard.sendCharacter(request.text);
+      return [];
+    case 'axe': return axe(request);
     case 'errors':
       return [...pageErrors.splice(0), ...await page.evaluate(() => (window.numoraViolations || []).splice(0))];
     default: throw new Error(`unknown request ${request.op}`);
