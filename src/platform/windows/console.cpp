@@ -24,6 +24,13 @@ constexpr SHORT kWidestBuffer = 32767;
 constexpr DWORD kBellHertz = 800;
 constexpr DWORD kBellMs = 100;
 
+// Ends the start-up with "Error during run-time initialization", what failed and Windows' own words for it
+// (read right after the failing call) on standard error.
+[[noreturn]] void RaiseConsoleFailure(const char* what) {
+  const DWORD error = GetLastError();
+  RaiseError(kInitializationFailed, std::string(what) + ": " + SystemMessage(error));
+}
+
 // The console as found, and what the program set on it.
 struct ConsoleState {
   HANDLE input = nullptr;    // the console's input, when standard input is the console
@@ -124,7 +131,9 @@ void ForgetForWine(HANDLE display) {
 // output, key records with Ctrl-C as a key and window-size records.
 void EnterProgramModes() {
   if (state.display != nullptr) {
-    if (!GetConsoleMode(state.display, &state.display_mode)) RaiseError(kInitializationFailed);
+    if (!GetConsoleMode(state.display, &state.display_mode)) {
+      RaiseConsoleFailure("the console screen's mode cannot be read");
+    }
     state.output_code_page = GetConsoleOutputCP();
     state.cursor_found = GetConsoleCursorInfo(state.display, &state.cursor);
     // The display shows and hides the cursor with its own sequences; the console's own flag stays off, so
@@ -144,7 +153,7 @@ void EnterProgramModes() {
   if (state.input != nullptr) {
     DWORD mode = ENABLE_WINDOW_INPUT | (state.input_mode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE |
                                                             ENABLE_INSERT_MODE));
-    if (!SetConsoleMode(state.input, mode)) RaiseError(kInitializationFailed);
+    if (!SetConsoleMode(state.input, mode)) RaiseConsoleFailure("the console's input mode cannot be set");
     // Wine's console takes its terminal's keys (echo off, keys as records) at the first look at the input;
     // one look now, before anything is drawn, so that keys typed meanwhile are neither echoed nor lost.
     INPUT_RECORD first{};
@@ -212,7 +221,7 @@ ConsoleFound WindowsConsole::Open() {
   EnterProgramModes();
   if (display != nullptr) {
     sink_.emplace(display, state.under_wine);
-    if (!sink_->Send(DisplayStartSequence(found.render))) RaiseError(kInitializationFailed);
+    if (!sink_->Send(DisplayStartSequence(found.render))) RaiseConsoleFailure("the console screen cannot be written");
   }
   if (state.input != nullptr) console_keys_ = std::make_unique<ConsoleKeys>(state.input, display, state.breaks);
   return found;
