@@ -23,9 +23,11 @@ packages=(
   chromium poppler-utils                    # the page tests in headless Chromium, its PDFs read back
   g++-mingw-w64-x86-64-posix wine wine64    # the Windows build and its tests under wine
   xvfb                                      # an X display of the tests' own for wine's console window
+  googletest                                # GoogleTest's sources, for the Windows unit tests
   zip unzip                                 # the Windows zip
   mandoc                                    # the manual page's lint
   g++-aarch64-linux-gnu qemu-user-static    # the aarch64 build and its tests under qemu-user
+  screen                                    # the terminal test inside a real GNU screen
 )
 # Debian's Node.js and npm, unless a node and an npm are on the PATH already.
 command -v node >/dev/null || packages+=(nodejs)
@@ -40,9 +42,9 @@ ls -A /dev/shm | LC_ALL=C sort >"$shm_before"
 echo "== the page (WebAssembly with emscripten, into build-web/page; the page tests of the release build load it)"
 bash scripts/web.sh
 
-echo "== Windows build (mingw-w64: build-windows/numora.exe)"
+echo "== Windows build (mingw-w64: build-windows/numora.exe and windows_unit_tests.exe)"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DNUMORA_WERROR=ON \
-  >/dev/null
+  -DNUMORA_WINDOWS_UNIT_TESTS=ON >/dev/null
 cmake --build build-windows -j"$jobs"
 
 echo "== aarch64 build (static: build-aarch64/static/numora, and its twin with the tests' frozen clock)"

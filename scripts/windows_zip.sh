@@ -4,8 +4,8 @@
 # BUILD_WINDOWS is a build directory configured with cmake/mingw-w64.cmake in which numora.exe is built; the
 # version is the project's (CMakeLists.txt) unless given. The zip is reproducible: members sorted, dated at
 # SOURCE_DATE_EPOCH (the last commit's time when not set), no extra fields; numora.exe is stripped.
-# The check: exactly those three files, numora.exe a 64-bit Windows program that imports only DLLs of
-# Windows itself, README.md and LICENSE as in the tree.
+# The check: exactly those three files, numora.exe a 64-bit Windows program with its resources (manifest and
+# version) that imports only DLLs of Windows itself, README.md and LICENSE as in the tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -45,6 +45,8 @@ done
 exe="$check/$name/numora.exe"
 x86_64-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-x86-64' ||
   { echo "!! numora.exe in $zip_file is no 64-bit Windows program" >&2; exit 1; }
+x86_64-w64-mingw32-objdump -h "$exe" | grep -q ' \.rsrc ' ||
+  { echo "!! numora.exe in $zip_file has no resources (its manifest and version)" >&2; exit 1; }
 windows_own='^(KERNEL32|msvcrt|GDI32|USER32|ADVAPI32)\.dll$|^WINSPOOL\.DRV$'
 foreign=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | grep -v -E "$windows_own" || true)
 if [ -n "$foreign" ]; then

@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "console/line_input.h"
+#include "console/outside_end.h"
 #include "console/print_statements.h"
 #include "console/redirected_output.h"
 #include "console/screen.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   Display* shown = console.CellDisplay();
   if (shown == nullptr && terminal_display) shown = terminal_display.get();
   Display& display = shown != nullptr ? *shown : no_display;
-  WatchedKeys keys(console.Keys(), console.KeysTyped());  // the printer\'s waits and the set loop watch them
+  WatchedKeys watched_keys(console.Keys(), console.KeysTyped());  // the printer's waits and the set loop watch them
+  OutsideEndWatch keys(watched_keys, watched_keys, console);     // every look and wait takes an end asked for
 
   Screen screen(found.geometry);
   if (shown != nullptr) {

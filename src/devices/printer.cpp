@@ -253,7 +253,7 @@ void WatchedKeys::DiscardTypeAhead() {
 }
 
 bool WatchedKeys::BreakTyped() {
-  if (!typed_) return keys_.BreakNoted();
+  if (!typed_) return false;
   while (!ended_ && keys_.KeyWaiting()) {
     Key key = keys_.ReadKey();
     ended_ = key.name == KeyName::kEndOfInput;

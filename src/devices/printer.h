@@ -43,8 +43,7 @@ class PrinterChannel : public PrintTarget {
 // the loop at once.
 class WatchedKeys : public KeySource, public BreakWatch {
  public:
-  // typed: the keys are typed at a keyboard; false for redirected input, which no wait reads (only the
-  // break the system noted counts then).
+  // typed: the keys are typed at a keyboard; false for redirected input, and then no wait looks at them.
   WatchedKeys(KeySource& keys, bool typed) : keys_(keys), typed_(typed) {}
   bool KeyWaiting() override;
   Key ReadKey() override;

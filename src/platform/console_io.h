@@ -73,6 +73,7 @@ enum class KeyName : uint8_t {
   kCtrl2,
   kBreak,             // Ctrl-Break
   kEndOfInput,        // redirected standard input has ended
+  kEndAsked,          // the wait for a key was cut short: an end was asked for from outside (EndAsked)
   kOther,             // any other key: ignored without a sound
 };
 
@@ -84,6 +85,15 @@ struct Key {
 
 constexpr Key CharacterKey(uint8_t code) { return Key{KeyName::kCharacter, code}; }
 
+// An end of the program asked for from outside it, as the system noted it: the interrupt (the break asked
+// for from the shell), a request to end, the terminal hung up; with the exit status the system's shells
+// expect after it.
+struct EndAsked {
+  enum class Kind : uint8_t { kNone, kInterrupt, kTerminate, kHangUp };
+  Kind kind = Kind::kNone;
+  int exit_status = 0;
+};
+
 // The keyboard, or the bytes of redirected standard input (each byte the key of the same code).
 class KeySource {
  public:
@@ -94,9 +104,6 @@ class KeySource {
   virtual Key ReadKey() = 0;
   // Discards every key typed ahead.
   virtual void DiscardTypeAhead() = 0;
-  // True when the system noted the break itself (the console's Ctrl-C event while standard input is
-  // redirected) since the last look, without reading any input; the look takes it.
-  virtual bool BreakNoted() { return false; }
 };
 
 // The keyboard as the waits on a printer watch it, so that the break ends such a wait at once.
@@ -105,8 +112,7 @@ class BreakWatch {
   virtual ~BreakWatch() = default;
   // True while there are typed keys to watch (not for redirected input, nor once the keyboard has ended).
   virtual bool Watching() = 0;
-  // Takes the keys typed so far, keeping them for line input: true when the break is among them, or
-  // when the system noted the break itself (redirected input is never read for it).
+  // Takes the keys typed so far, keeping them for line input: true when the break is among them.
   virtual bool BreakTyped() = 0;
 };
 

@@ -28,9 +28,8 @@ enum class PrinterCondition : uint8_t {
 struct PrinterWait {
   std::chrono::steady_clock::time_point deadline;
   BreakWatch* watch = nullptr;
-  // True when the break has been typed (the keys typed meanwhile are kept for line input), or noted by the
-  // system while standard input is redirected.
-  bool BreakTyped() const { return watch != nullptr && watch->BreakTyped(); }
+  // True when the break has been typed (the keys typed meanwhile are kept for line input).
+  bool BreakTyped() const { return watch != nullptr && watch->Watching() && watch->BreakTyped(); }
   // The time left until the deadline, never negative.
   std::chrono::milliseconds Left() const {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -61,6 +61,29 @@ TEST(AnswerEditor, KeysEditTheAnswer) {
   }
 }
 
+// The section sign (code 21, Ctrl-U), the heart (3, Ctrl-C), the pilcrow (20, Ctrl-T), the note (13, Enter)
+// and the left arrow (27, Esc) are glyphs of control codes: typed, they are dropped, never keys (no erase,
+// no break, no key labels, no end of the answer).
+TEST(AnswerEditor, TypedSymbolsOfControlCodesAreDropped) {
+  struct Case {
+    std::string keys;
+    std::string answer;
+  };
+  const Case kCases[] = {{"a\u00A7b\u2665c\u00B6d", "abcd"}, {"x\u266Ay\u2190z", "xyz"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    PtySession session;
+    ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+    session.Send(c.keys);
+    EXPECT_TRUE(ShowsAnswer(session, c.answer, static_cast<int>(c.answer.size())));
+    session.Settle();
+    EXPECT_EQ(session.RowText(kCountRow), Asked(kCountPrompt, c.answer)) << session.Dump();
+    EXPECT_EQ(session.RowText(25), "") << session.Dump();
+    EXPECT_EQ(session.BellCount(), 0) << session.Dump();
+    EXPECT_FALSE(session.Exited()) << session.Dump();
+  }
+}
+
 // A lone Esc is told from a key sequence by the pause after it, so the test waits for its effect.
 TEST(AnswerEditor, EscErasesTheWholeAnswer) {
   PtySession session;

@@ -7,7 +7,6 @@
 #include <array>
 #include <chrono>
 #include <deque>
-#include <utility>
 #include <functional>
 #include <optional>
 #include <string>
@@ -91,10 +90,8 @@ class TypedKeys : public KeySource {
     return key;
   }
   void DiscardTypeAhead() override { typed.clear(); }
-  bool BreakNoted() override { return std::exchange(break_noted, false); }
   std::deque<Key> typed;
   bool hung_up = false;
-  bool break_noted = false;  // the system noted the break itself (its Ctrl-C event, SIGINT)
 };
 
 // One print statement with a single text item and the end separator.
@@ -537,17 +534,6 @@ TEST(WatchedKeysTest, KeysThatAreNotTypedAreNeverTakenAhead) {
   EXPECT_FALSE(keys.BreakTyped());
   EXPECT_EQ(redirected.typed.size(), 2u);
   EXPECT_EQ(keys.ReadKey(), CharacterKey('N'));
-}
-
-// The break the system noted counts for redirected input too, once, and no input is read for it.
-TEST(WatchedKeysTest, ABreakTheSystemNotedCountsWithoutReadingRedirectedInput) {
-  TypedKeys redirected;
-  redirected.typed = {CharacterKey('N')};
-  redirected.break_noted = true;
-  WatchedKeys keys(redirected, false);
-  EXPECT_TRUE(keys.BreakTyped());
-  EXPECT_FALSE(keys.BreakTyped());
-  EXPECT_EQ(redirected.typed.size(), 1u);
 }
 
 }  // namespace

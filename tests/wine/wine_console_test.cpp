@@ -1,6 +1,7 @@
 // numora.exe under wine, where Windows differs from Linux: a console window too narrow for the colour grid
 // (a console has no TERM), a standard output that cannot be written, whose cause is in Windows' words, and
-// the console's Ctrl-C event while both standard streams are redirected.
+// arguments in UTF-8 whatever the system's ANSI code page, and the console's Ctrl-C event while standard
+// input is redirected.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -60,6 +61,22 @@ TEST_F(WineStandardOutput, OutputThatCannotBeWrittenEndsWithStatusOneAndWindowsW
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(::ReadFile(options.stderr_path), std::string("numora: standard output: ") + c.cause + "\n");
   }
+}
+
+// numora.exe's manifest makes UTF-8 the ANSI code page, so an argument reaches the program as typed: the
+// refusal names it in full, letters beyond every single-byte code page too.
+TEST_F(WineStandardOutput, ArgumentsReachTheProgramInUtf8) {
+  LaunchOptions options;
+  options.directory = Directory();
+  options.frozen_time.clear();
+  options.arguments = {"--\u00E9\u0142\u20AC"};
+  options.environment = {{"LC_ALL", "C.UTF-8"}};  // wine reads the Unix command line in the locale's charset
+  options.stderr_path = Directory() + "/stderr.txt";
+  ProgramProcess program(options);
+  program.CloseInput();
+  faults::Outcome outcome = faults::OutcomeOf(program, std::chrono::seconds(30));
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_EQ(::ReadFile(options.stderr_path), "numora: unknown argument '--\u00E9\u0142\u20AC'; try 'numora --help'\n");
 }
 
 // Ctrl-C typed on the console (wine's console on the terminal sends the program its Ctrl-C event) while

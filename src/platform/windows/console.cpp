@@ -39,6 +39,13 @@ constexpr SHORT kWidestBuffer = 32767;
 // on VT sequences (a troubleshooting switch; the tests run the screens through both displays with it).
 constexpr char kDisplayChoice[] = "NUMORA_CONSOLE";
 
+// Ends the start-up with "Error during run-time initialization", what failed and Windows' own words for it
+// (read right after the failing call) on standard error.
+[[noreturn]] void RaiseConsoleFailure(const char* what) {
+  const DWORD error = GetLastError();
+  RaiseError(kInitializationFailed, std::string(what) + ": " + SystemMessage(error));
+}
+
 // The console as found, and what the program set on it.
 struct ConsoleState {
   HANDLE input = nullptr;    // the console's input, when standard input is the console
@@ -222,7 +229,9 @@ void ChooseDisplay() {
 // window-size records.
 void EnterProgramModes() {
   if (state.display != nullptr) {
-    if (!GetConsoleMode(state.display, &state.display_mode)) RaiseError(kInitializationFailed);
+    if (!GetConsoleMode(state.display, &state.display_mode)) {
+      RaiseConsoleFailure("the console screen's mode cannot be read");
+    }
     state.output_code_page = GetConsoleOutputCP();
     state.cursor_found = GetConsoleCursorInfo(state.display, &state.cursor);
     // The display shows and hides the cursor itself; the console's own flag stays off meanwhile, so that
@@ -237,7 +246,7 @@ void EnterProgramModes() {
   if (state.input != nullptr) {
     DWORD mode = ENABLE_WINDOW_INPUT | (state.input_mode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE |
                                                             ENABLE_INSERT_MODE));
-    if (!SetConsoleMode(state.input, mode)) RaiseError(kInitializationFailed);
+    if (!SetConsoleMode(state.input, mode)) RaiseConsoleFailure("the console's input mode cannot be set");
     // Wine's console takes its terminal's keys (echo off, keys as records) at the first look at the input;
     // one look now, before anything is drawn, so that keys typed meanwhile are neither echoed nor lost.
     INPUT_RECORD first{};
@@ -336,7 +345,7 @@ ConsoleFound WindowsConsole::Open() {
                    state.under_wine, WhileConsoleIsTheProgramsRun);
   } else if (display != nullptr) {
     sink_.emplace(display, state.under_wine);
-    if (!sink_->Send(DisplayStartSequence(found.render))) RaiseError(kInitializationFailed);
+    if (!sink_->Send(DisplayStartSequence(found.render))) RaiseConsoleFailure("the console screen cannot be written");
   }
   if (state.input != nullptr) console_keys_ = std::make_unique<ConsoleKeys>(state.input, display, state.breaks);
   return found;
@@ -388,7 +397,10 @@ void RestoreWindowsConsole() {
   if (state.input != nullptr) SetConsoleMode(state.input, state.input_mode);
 }
 
-bool TakeRedirectedBreak() { return redirected_break.exchange(false); }
+EndAsked WindowsConsole::TakeEndAsked() {
+  if (!redirected_break.exchange(false)) return {};
+  return EndAsked{EndAsked::Kind::kInterrupt, static_cast<int>(kBreakExitStatus)};
+}
 
 WakeableRead::WakeableRead() {
   HANDLE thread = nullptr;

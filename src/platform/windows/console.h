@@ -39,6 +39,9 @@ class WindowsConsole final : public ConsoleSession {
   Display* CellDisplay() override { return cells_ ? &*cells_ : nullptr; }
   bool WindowClosesAtEnd() const override;
   void AwaitKey() override;
+  // The break of the control handler while standard input is redirected (with the console's input, it
+  // comes among the keys).
+  EndAsked TakeEndAsked() override;
   KeySource& Keys() override { return console_keys_ ? static_cast<KeySource&>(*console_keys_) : byte_keys_; }
   bool KeysTyped() const override { return console_keys_ != nullptr; }
   void SetResizeHandler(std::function<void(int rows, int columns)> on_resize) override {

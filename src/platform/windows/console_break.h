@@ -1,10 +1,7 @@
 // The break of the console's control handler (Ctrl-C and Ctrl-Break events, from the handler's own thread)
-// as the main thread takes it while standard input is redirected: noted, and the main thread's blocking
-// read of that input woken.
+// while standard input is redirected: the session notes it (ConsoleSession::TakeEndAsked gives it) and
+// wakes the main thread's blocking read of that input.
 #pragma once
-
-// Takes the break the handler noted: true once for each.
-bool TakeRedirectedBreak();
 
 // Held by the main thread around a read of redirected input that may wait: while held, the handler may
 // cancel the read (CancelSynchronousIo) to wake the main thread for the break; at no other time.

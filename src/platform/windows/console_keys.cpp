@@ -1,5 +1,5 @@
 // Key records to PC keys: the named keys by their virtual key code and the Ctrl, Alt and Shift state, the
-// typed characters by their code page 437 code.
+// typed characters by their code page 437 code when it is no control code.
 #include "platform/windows/console_keys.h"
 
 #include <atomic>
@@ -43,46 +43,87 @@ std::optional<Key> NamedKeyOf(WORD virtual_key, DWORD state) {
   return std::nullopt;
 }
 
-// The key of a typed character, with Alt held or not (AltGr, which is Ctrl and right Alt, types
-// characters).
-std::optional<Key> CharacterKeyOf(wchar_t character, DWORD state) {
-  bool alt = (state & kAltKeys) != 0 && !((state & RIGHT_ALT_PRESSED) != 0 && (state & LEFT_CTRL_PRESSED) != 0);
-  if (alt) {
-    if ((character >= L'a' && character <= L'z') || (character >= L'A' && character <= L'Z')) {
-      return Key{KeyName::kAltLetter, static_cast<uint8_t>(character)};
-    }
-    if ((character >= L'0' && character <= L'9') || character == L'-' || character == L'=') {
-      return Key{KeyName::kAltDigit, static_cast<uint8_t>(character)};
-    }
-    return Named(KeyName::kOther);
+// Shift, Ctrl, Alt, the Windows keys and the lock keys: pressed alone they are no key.
+bool IsModifierKey(WORD virtual_key) {
+  switch (virtual_key) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LSHIFT: case VK_RSHIFT: case VK_LCONTROL:
+    case VK_RCONTROL: case VK_LMENU: case VK_RMENU: case VK_LWIN: case VK_RWIN: case VK_CAPITAL:
+    case VK_NUMLOCK: case VK_SCROLL:
+      return true;
+    default:
+      return false;
   }
-  if (character == 127) return CharacterKey(8);  // Ctrl-Backspace, as a terminal's DEL
-  if (character >= 0xD800 && character <= 0xDFFF) return std::nullopt;  // beyond code page 437
+}
+
+// The Alt key of the PC with a letter, a digit, - or =, by the record's character or else by its virtual
+// key (a console may leave the character out while Alt is held); any other key with Alt is no key of the
+// PC's and is ignored.
+Key AltKeyOf(WORD virtual_key, wchar_t character) {
+  if ((character >= L'a' && character <= L'z') || (character >= L'A' && character <= L'Z')) {
+    return Key{KeyName::kAltLetter, static_cast<uint8_t>(character)};
+  }
+  if ((character >= L'0' && character <= L'9') || character == L'-' || character == L'=') {
+    return Key{KeyName::kAltDigit, static_cast<uint8_t>(character)};
+  }
+  if (character == 0 && virtual_key >= 'A' && virtual_key <= 'Z') {
+    return Key{KeyName::kAltLetter, static_cast<uint8_t>(virtual_key)};
+  }
+  if (character == 0 && virtual_key >= '0' && virtual_key <= '9') {
+    return Key{KeyName::kAltDigit, static_cast<uint8_t>(virtual_key)};
+  }
+  return Named(KeyName::kOther);
+}
+
+// The key of the record's character: a control character (U+0001 to U+001F) is the control key the console
+// made of Ctrl with a key; any other character types only when it is printable and code page 437 has it
+// as a glyph that is no control code. A glyph whose code is a control code (the heart of code 3, the
+// paragraph sign of code 20, the note of code 13) is dropped, as the terminal key decoder drops it, so a
+// typed symbol never acts as a key.
+std::optional<Key> CharacterKeyOf(wchar_t character) {
+  if (character >= 1 && character < 32) return CharacterKey(static_cast<uint8_t>(character));
+  if (character == 0 || character == 127 || (character >= 0x80 && character < 0xA0)) return std::nullopt;
+  if (character >= 0xD800 && character <= 0xDFFF) return std::nullopt;  // half of a character beyond 0xFFFF
   std::optional<uint8_t> code = Cp437FromUnicode(static_cast<char32_t>(character));
-  if (!code) return std::nullopt;
+  if (!code || *code < 32) return std::nullopt;
   return CharacterKey(*code);
 }
 
 }  // namespace
 
+// The key by the virtual key and the Ctrl, Alt and Shift state first (the named keys, the function keys,
+// Esc, Enter, Tab, Backspace, Ctrl with a letter, Alt with a letter or digit), then by the character.
+// Ctrl and Alt together are AltGr (Windows reports right Alt on a keyboard with AltGr as left Ctrl and
+// right Alt, and takes Ctrl+Alt for AltGr): with a character they type it. A dead key's own record carries
+// no character and types nothing; the next key's record carries the composed character.
 std::optional<Key> KeyOfRecord(const KEY_EVENT_RECORD& record) {
   if (!record.bKeyDown) return std::nullopt;
   const WORD virtual_key = record.wVirtualKeyCode;
   const DWORD state = record.dwControlKeyState;
   const wchar_t character = record.uChar.UnicodeChar;
+  const bool ctrl = (state & kCtrlKeys) != 0;
+  const bool alt = (state & kAltKeys) != 0;
   if (std::optional<Key> named = NamedKeyOf(virtual_key, state)) return named;
   if (virtual_key >= VK_F1 && virtual_key <= VK_F12) {
     const auto number = static_cast<uint8_t>(virtual_key - VK_F1 + 1);
     bool modified = (state & (kCtrlKeys | kAltKeys | SHIFT_PRESSED)) != 0;
     return Key{modified ? KeyName::kModifiedFunction : KeyName::kFunction, number};
   }
-  if (virtual_key == VK_ESCAPE) return CharacterKey(27);  // wine's console gives Esc no character
-  if (virtual_key == VK_CANCEL) return Named(KeyName::kBreak);
-  if (virtual_key == VK_TAB && (state & SHIFT_PRESSED) != 0) return Named(KeyName::kShiftTab);
-  if (virtual_key == VK_SNAPSHOT && (state & kCtrlKeys) != 0) return Named(KeyName::kCtrlPrintScreen);
-  if (character == 0 && virtual_key == '2' && (state & kCtrlKeys) != 0) return Named(KeyName::kCtrl2);
-  if (character == 0) return std::nullopt;  // Shift, Ctrl, Alt alone and keys without a character
-  return CharacterKeyOf(character, state);
+  if (IsModifierKey(virtual_key)) return std::nullopt;
+  if (alt && !ctrl) return AltKeyOf(virtual_key, character);
+  switch (virtual_key) {
+    case VK_ESCAPE: return CharacterKey(27);  // wine's console gives Esc no character
+    case VK_CANCEL: return Named(KeyName::kBreak);
+    case VK_RETURN: return CharacterKey(ctrl ? 10 : 13);
+    case VK_BACK: return CharacterKey(8);  // Ctrl-Backspace too, as a terminal's DEL
+    case VK_TAB: return (state & SHIFT_PRESSED) != 0 ? Named(KeyName::kShiftTab) : CharacterKey(9);
+    case VK_SNAPSHOT: return ctrl ? std::optional<Key>(Named(KeyName::kCtrlPrintScreen)) : std::nullopt;
+    default: break;
+  }
+  if (ctrl && !alt && virtual_key >= 'A' && virtual_key <= 'Z') {
+    return CharacterKey(static_cast<uint8_t>(virtual_key - 'A' + 1));
+  }
+  if (ctrl && !alt && character == 0 && virtual_key == '2') return Named(KeyName::kCtrl2);
+  return CharacterKeyOf(character);  // a key without a character gives none
 }
 
 void NoteConsoleBreak(bool ctrl_break) { (ctrl_break ? pending_ctrl_break : pending_ctrl_c).fetch_add(1); }

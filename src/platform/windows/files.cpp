@@ -1,69 +1,54 @@
-// Files on Windows: CreateFileW without following a reparse point and never on a device or directory,
-// block transfers with ReadFile and WriteFile, and the one table of Windows error codes read into
-// FileRefusals.
+// Files on Windows: CreateFileW without following a name surrogate (a link, a junction, a mount point) and
+// never on a device or directory, block transfers with ReadFile and WriteFile, the refusals read through
+// the one table of Windows error codes (file_rules.cpp).
 #include "platform/files.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/path_rules.h"
-#include "platform/windows/windows_text.h"
+#include "platform/windows/file_rules.h"
 
 namespace {
 
 HANDLE HandleOf(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 FileHandle FileHandleOf(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
 
-// Windows error codes, in the terms of the file tables.
-struct ErrorMeaning {
-  DWORD error;
-  FileRefusal refusal;
-};
-constexpr ErrorMeaning kErrorMeanings[] = {
-    // the file itself, or a directory on its path, is not there
-    {ERROR_FILE_NOT_FOUND, FileRefusal::kMissing},
-    {ERROR_PATH_NOT_FOUND, FileRefusal::kPathMissing}, {ERROR_INVALID_DRIVE, FileRefusal::kPathMissing},
-    {ERROR_BAD_NETPATH, FileRefusal::kPathMissing},    {ERROR_BAD_NET_NAME, FileRefusal::kPathMissing},
-    {ERROR_DIRECTORY, FileRefusal::kPathMissing},      {ERROR_INVALID_NAME, FileRefusal::kPathMissing},
-    // held open by another program, or locked
-    {ERROR_SHARING_VIOLATION, FileRefusal::kInUse},    {ERROR_LOCK_VIOLATION, FileRefusal::kInUse},
-    {ERROR_USER_MAPPED_FILE, FileRefusal::kInUse},
-    // a write-protected medium
-    {ERROR_WRITE_PROTECT, FileRefusal::kWriteProtected},
-    // permission, a read-only file, a directory or something else in the file's place
-    {ERROR_ACCESS_DENIED, FileRefusal::kAccessRefused}, {ERROR_CANT_ACCESS_FILE, FileRefusal::kAccessRefused},
-    {ERROR_CANT_RESOLVE_FILENAME, FileRefusal::kAccessRefused}, {ERROR_NOT_A_REPARSE_POINT, FileRefusal::kAccessRefused},
-    // no room
-    {ERROR_DISK_FULL, FileRefusal::kNoRoom},           {ERROR_HANDLE_DISK_FULL, FileRefusal::kNoRoom},
-    {ERROR_FILE_TOO_LARGE, FileRefusal::kNoRoom},      {ERROR_NOT_ENOUGH_QUOTA, FileRefusal::kNoRoom},
-    // no free handle
-    {ERROR_TOO_MANY_OPEN_FILES, FileRefusal::kNoFreeHandle}, {ERROR_NO_SYSTEM_RESOURCES, FileRefusal::kNoFreeHandle},
-    // the medium failed
-    {ERROR_CRC, FileRefusal::kDeviceFailure},          {ERROR_READ_FAULT, FileRefusal::kDeviceFailure},
-    {ERROR_WRITE_FAULT, FileRefusal::kDeviceFailure},  {ERROR_GEN_FAILURE, FileRefusal::kDeviceFailure},
-    {ERROR_IO_DEVICE, FileRefusal::kDeviceFailure},    {ERROR_NOT_READY, FileRefusal::kDeviceFailure},
-    // the name exists (creation only)
-    {ERROR_FILE_EXISTS, FileRefusal::kExists},         {ERROR_ALREADY_EXISTS, FileRefusal::kExists},
+// What stands under a name: its attributes and, for a reparse point, its tag.
+struct Entry {
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  DWORD reparse_tag = 0;
 };
 
-FileRefusal RefusalOf(DWORD error) {
-  for (const ErrorMeaning& meaning : kErrorMeanings) {
-    if (meaning.error == error) return meaning.refusal;
+// The tag a reparse point is taken to have when its own cannot be read: a link's, so that it is refused.
+constexpr DWORD kUnknownReparseTag = IO_REPARSE_TAG_SYMLINK;
+
+// The entry under path (a reparse point is not followed); INVALID_FILE_ATTRIBUTES when there is none.
+Entry EntryOf(const std::string& path) {
+  const std::wstring name = SystemPathOf(path);
+  Entry entry{GetFileAttributesW(name.c_str())};
+  if (entry.attributes == INVALID_FILE_ATTRIBUTES || (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return entry;
   }
-  return FileRefusal::kOther;
+  entry.reparse_tag = kUnknownReparseTag;
+  WIN32_FIND_DATAW found{};
+  HANDLE listing = FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (listing != INVALID_HANDLE_VALUE) {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) entry.reparse_tag = found.dwReserved0;
+    FindClose(listing);
+  }
+  return entry;
 }
 
-// The attributes of what stands under path (a reparse point is not followed), or INVALID_FILE_ATTRIBUTES.
-DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(WideFromUtf8(path).c_str()); }
-
-// What stands under path when it is no regular file, in plain words; empty for a regular file or nothing.
+// What stands under path when it is refused as what it is, in plain words; empty for a file or nothing.
 std::string KindOf(const std::string& path) {
-  DWORD attributes = AttributesOf(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return "a link";
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a directory";
-  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return "a device";
-  return {};
+  Entry entry = EntryOf(path);
+  if (entry.attributes == INVALID_FILE_ATTRIBUTES || !RefusedEntry(entry.attributes, entry.reparse_tag)) return {};
+  if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(entry.reparse_tag)) {
+    return "a link";
+  }
+  if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a directory";
+  return "a device";
 }
 
 // The refusal of a failed open or create of path, with its cause.
@@ -75,18 +60,27 @@ OpenedFile OpenRefusal(const std::string& path, DWORD error) {
 // Opens or creates path without following a reparse point; the file is shared as a Linux file is (others
 // may read, write and delete it meanwhile).
 HANDLE OpenPath(const std::string& path, DWORD access, DWORD disposition) {
-  return CreateFileW(WideFromUtf8(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  return CreateFileW(SystemPathOf(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-// Accepts an opened handle only when it is a regular file on a disk.
+// The tag of the reparse point an opened handle stands on (a name surrogate's when it cannot be read).
+DWORD ReparseTagOf(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return kUnknownReparseTag;
+  return tag.ReparseTag;
+}
+
+// Accepts an opened handle only when it is a file on a disk and no name surrogate.
 OpenedFile AcceptRegular(const std::string& path, HANDLE handle) {
   PlatformFile file(FileHandleOf(handle));
   BY_HANDLE_FILE_INFORMATION information{};
-  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information)) {
     return {PlatformFile(), FileRefusal::kAccessRefused, FileRefusalCause(path, 0)};
   }
+  const DWORD attributes = information.dwFileAttributes;
+  const DWORD tag = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? ReparseTagOf(handle) : 0;
+  if (RefusedEntry(attributes, tag)) return {PlatformFile(), FileRefusal::kAccessRefused, FileRefusalCause(path, 0)};
   return {std::move(file), FileRefusal::kNone};
 }
 
@@ -144,21 +138,20 @@ OpenedFile CreateRegularFile(const std::string& path) {
 }
 
 FileRefusal RemoveFile(const std::string& path, std::string* cause) {
-  if (DeleteFileW(WideFromUtf8(path).c_str())) return FileRefusal::kNone;
+  if (DeleteFileW(SystemPathOf(path).c_str())) return FileRefusal::kNone;
   const DWORD error = GetLastError();
   if (cause != nullptr) *cause = "deleting " + FileRefusalCause(path, static_cast<int>(error));
   return RefusalOf(error);
 }
 
 bool IsRegularFile(const std::string& path) {
-  DWORD attributes = AttributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+  Entry entry = EntryOf(path);
+  return entry.attributes != INVALID_FILE_ATTRIBUTES && !RefusedEntry(entry.attributes, entry.reparse_tag);
 }
 
 std::optional<std::vector<std::string>> RegularFilesIn(const std::string& directory) {
   WIN32_FIND_DATAW found{};
-  HANDLE listing = FindFirstFileExW(WideFromUtf8(PathIn(directory, "*")).c_str(), FindExInfoBasic, &found,
+  HANDLE listing = FindFirstFileExW(SystemPathOf(PathIn(directory, "*")).c_str(), FindExInfoBasic, &found,
                                     FindExSearchNameMatch, nullptr, 0);
   if (listing == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<std::string>{};
@@ -166,8 +159,8 @@ std::optional<std::vector<std::string>> RegularFilesIn(const std::string& direct
   }
   std::vector<std::string> names;
   do {
-    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ==
-        0) {
+    // The tag of a reparse point found in a listing is in dwReserved0.
+    if (!RefusedEntry(found.dwFileAttributes, found.dwReserved0)) {
       names.push_back(Utf8FromWide(found.cFileName));
     }
   } while (FindNextFileW(listing, &found));

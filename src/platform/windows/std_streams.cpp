@@ -94,12 +94,9 @@ bool HandleByteKeys::KeyWaiting() {
 }
 
 Key HandleByteKeys::ReadKey() {
-  while (position_ >= buffer_.size()) {
-    if (BreakNoted()) return Key{KeyName::kBreak, 0};
-    if (!Fill(true) && ended_) return Key{KeyName::kEndOfInput, 0};
+  if (position_ >= buffer_.size() && !Fill(true)) {
+    // A read the control handler woke for the break, or the end of the input.
+    return Key{ended_ ? KeyName::kEndOfInput : KeyName::kEndAsked, 0};
   }
-  if (BreakNoted()) return Key{KeyName::kBreak, 0};
   return CharacterKey(static_cast<uint8_t>(buffer_[position_++]));
 }
-
-bool HandleByteKeys::BreakNoted() { return TakeRedirectedBreak(); }

@@ -35,15 +35,14 @@ class HandleStandardError : public StandardError {
 };
 
 // Redirected standard input (a file, a pipe, the NUL device): each byte is the key of the same code; its
-// end is KeyName::kEndOfInput. The break the control handler noted comes as KeyName::kBreak before the
-// next byte (a wait for one is woken for it).
+// end is KeyName::kEndOfInput; a wait for a byte that the control handler woke for the break gives
+// KeyName::kEndAsked.
 class HandleByteKeys : public KeySource {
  public:
   bool KeyWaiting() override;
   Key ReadKey() override;
   // Bytes of a file or pipe are not typed ahead: nothing is discarded.
   void DiscardTypeAhead() override {}
-  bool BreakNoted() override;
 
  private:
   // Reads the next block; waits for it only when wait is true. Gives false when nothing came.
