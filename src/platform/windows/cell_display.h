@@ -30,7 +30,6 @@ class ScreenBufferCopy {
   bool Take(HANDLE screen);
   // Writes the cells, the text attribute, the cursor's place and the window back.
   void GiveBack(HANDLE screen) const;
-  const CONSOLE_SCREEN_BUFFER_INFO& info() const { return info_; }
 
  private:
   CONSOLE_SCREEN_BUFFER_INFO info_{};

@@ -338,8 +338,8 @@ ConsoleFound WindowsConsole::Open() {
   session_open.store(true);
   EnterProgramModes();
   if (display != nullptr && state.cells) {
-    CONSOLE_SCREEN_BUFFER_INFO info = state.found_buffer.info();
-    if (!GetConsoleScreenBufferInfo(display, &info)) RaiseError(kInitializationFailed);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(display, &info)) RaiseConsoleFailure("the console screen's size cannot be read");
     const COORD origin{info.srWindow.Left, info.srWindow.Top};
     cells_.emplace(display, origin, rows, columns, info.wAttributes, found.render.depth != ColourDepth::kNone,
                    state.under_wine, WhileConsoleIsTheProgramsRun);
