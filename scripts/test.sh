@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the page (the program as WebAssembly), the program, its static build,
 # numora.exe (mingw-w64) and every test, runs them all (the end-to-end tests once on each build, numora.exe's
-# under wine, the page tests in headless Chromium once), makes and checks the Debian package and the Windows
+# under wine, the page tests in headless Chromium and Firefox once), makes and checks the Debian package and the
 # zip, runs the tests again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each
 # fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is missing or
 # runs no test fails. Every option is given on each configure, so a build directory that
@@ -20,6 +20,7 @@ packages=(
   dpkg-dev file lintian                     # the package
   emscripten fonts-dejavu-core              # the page (scripts/web.sh)
   chromium poppler-utils                    # the page tests in headless Chromium, its PDFs read back
+  firefox-esr                               # ... and in headless Firefox
 )
 install_missing "${packages[@]}"
 command -v node >/dev/null || install_missing nodejs

@@ -2,6 +2,8 @@
 // standard output, and its temporary files (the browser's profile) in a directory of the session's own.
 #include "support/browser_session.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -136,12 +138,19 @@ BrowserSession::BrowserSession(PageOptions options) {
 
 bool BrowserSession::OpenPage(PageOptions options) {
   std::string open = std::string("{\"op\":\"open\",\"file\":") + (options.from_disk ? "true" : "false") +
-                     ",\"time\":" + (options.fixed_time.empty() ? "null" : Json(options.fixed_time)) + "}";
+                     ",\"time\":" + (options.fixed_time.empty() ? "null" : Json(options.fixed_time)) +
+                     ",\"strict\":" + (options.strict_policy ? "true" : "false") + "}";
   ready_ = Request(open) && Snapshot();
   return ready_;
 }
 
 BrowserSession::~BrowserSession() {
+  // Whatever the test, nothing of the page may be refused by its policy.
+  if (ready_) {
+    for (const std::string& error : Errors()) {
+      if (error.starts_with("refused by the page's policy")) ADD_FAILURE() << error;
+    }
+  }
   if (to_driver_ >= 0) close(to_driver_);  // the end of its input ends the driver, which closes the browser
   if (driver_ > 0) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -319,6 +328,12 @@ bool BrowserSession::DownloadPrintJob(int job, const std::string& path) {
 
 bool BrowserSession::PrintViewPdf(int job, const std::string& path) {
   return Request("{\"op\":\"pdf\",\"job\":" + std::to_string(job) + ",\"path\":" + Json(path) + "}");
+}
+
+std::vector<std::string> BrowserSession::Errors() {
+  std::vector<std::string> lines;
+  Request("{\"op\":\"errors\"}", &lines);
+  return lines;
 }
 
 std::string BrowserSession::Dump() const {

@@ -28,6 +28,9 @@ struct PageOptions {
   bool from_disk = false;  // opened as file://, not from the local server
   // The browser's clock fixed at this time (UTC, the browser's time zone); empty leaves the real clock.
   std::string fixed_time = "2026-01-01T12:00:00Z";
+  // Served with the page's own Content-Security-Policy, as a strict host serves it (always so when the
+  // tests run with NUMORA_PAGE_STRICT=1).
+  bool strict_policy = false;
 };
 
 // The page's state as one snapshot shows it.
@@ -93,6 +96,9 @@ class BrowserSession {
   // Saves print job n (1 and up) as its download link offers it, or its printable view as the browser's PDF.
   bool DownloadPrintJob(int job, const std::string& path);
   bool PrintViewPdf(int job, const std::string& path);
+
+  // The page's uncaught errors and what its policy refused, since the last ask.
+  std::vector<std::string> Errors();
 
   // The screen with row numbers and the page's state, for failure messages.
   std::string Dump() const;
