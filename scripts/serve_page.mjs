@@ -40,10 +40,15 @@ async function readEncoded(file, accepted) {
 }
 
 // The server; server.sentBytes counts the bytes of the bodies it has sent, server.policy (which may be
-// changed) is the policy it sends, empty for none.
+// changed) is the policy it sends, empty for none; while server.offline is set it drops every request, as
+// a network that is gone.
 export function servePage(directory, port, { policy = '' } = {}) {
   const root = normalize(directory) + sep;
   const server = createServer(async (request, response) => {
+    if (server.offline) {
+      request.socket.destroy();
+      return;
+    }
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (!file.startsWith(root)) {
@@ -64,6 +69,7 @@ export function servePage(directory, port, { policy = '' } = {}) {
   });
   server.sentBytes = 0;
   server.policy = policy;
+  server.offline = false;
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => resolve(server));

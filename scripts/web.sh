@@ -69,6 +69,10 @@ for file in "$next"/*.html "$next"/*.js "$next"/*.css "$next"/*.wasm "$next"/*.w
   [ -e "$file" ] || continue
   gzip -9 -n -k "$file"
   brotli -q 11 -k "$file"
+  # Kept only where they are smaller.
+  for packed in "$file.gz" "$file.br"; do
+    [ "$(stat -c %s "$packed")" -lt "$(stat -c %s "$file")" ] || rm "$packed"
+  done
 done
 chmod 644 "$next"/*
 

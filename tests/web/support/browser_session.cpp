@@ -75,13 +75,17 @@ std::string MakeTemporaryDirectory() {
 
 }  // namespace
 
+std::string BrowserName() {
+  const char* browser = std::getenv("NUMORA_PAGE_BROWSER");
+  return browser != nullptr && std::string_view(browser) == "firefox" ? "firefox" : "chromium";
+}
+
 std::string MissingForPageTests() {
   if (access((kPageDir + "/index.html").c_str(), R_OK) != 0) {
     return "the page is not built (bash scripts/web.sh builds " + kPageDir + ")";
   }
   if (OnPath("node").empty()) return "node is not installed";
-  const char* browser = std::getenv("NUMORA_PAGE_BROWSER");
-  if (browser != nullptr && std::string_view(browser) == "firefox") {
+  if (BrowserName() == "firefox") {
     if (OnPath("firefox-esr").empty() && OnPath("firefox").empty()) {
       return "firefox-esr is not installed (apt-get install firefox-esr)";
     }
@@ -333,6 +337,17 @@ bool BrowserSession::PrintViewPdf(int job, const std::string& path) {
 std::vector<std::string> BrowserSession::Errors() {
   std::vector<std::string> lines;
   Request("{\"op\":\"errors\"}", &lines);
+  return lines;
+}
+
+bool BrowserSession::SetNetwork(bool on) {
+  return Request(std::string("{\"op\":\"network\",\"on\":") + (on ? "true" : "false") + "}");
+}
+
+std::optional<std::vector<std::string>> BrowserSession::InstallabilityErrors() {
+  if (BrowserName() != "chromium") return std::nullopt;
+  std::vector<std::string> lines;
+  if (!Request("{\"op\":\"installability\"}", &lines)) return std::nullopt;
   return lines;
 }
 

@@ -20,6 +20,9 @@ using e2e::CellColours;
 using e2e::CursorPosition;
 using e2e::Rgb;
 
+// The browser the tests run in: chromium or firefox (NUMORA_PAGE_BROWSER).
+std::string BrowserName();
+
 // Why the page tests cannot run on this machine (the page not built, no node, no browser, no npm
 // packages), or empty when they can.
 std::string MissingForPageTests();
@@ -99,6 +102,10 @@ class BrowserSession {
 
   // The page's uncaught errors and what its policy refused, since the last ask.
   std::vector<std::string> Errors();
+  // The page's server gone (false: every request dropped) or back.
+  bool SetNetwork(bool on);
+  // Why Chromium would not install the page as a web app (none: it would); nothing in another browser.
+  std::optional<std::vector<std::string>> InstallabilityErrors();
 
   // The screen with row numbers and the page's state, for failure messages.
   std::string Dump() const;

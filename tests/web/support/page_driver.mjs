@@ -21,11 +21,13 @@
 //   {"op":"pdf","job":1,"path":"..."}       opens job 1's printable view and saves the browser's PDF of it
 //   {"op":"reload"}    reloads the page and waits until the program runs again
 //   {"op":"errors"}    the page's uncaught errors and the policy violations it reported since the last ask
+//   {"op":"network","on":false}  the server drops every request (as a network that is gone), or serves again
+//   {"op":"installability"}      Chromium's reasons why the page could not be installed as a web app
 import { mkdtemp, readdir, rename, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { launchBrowser } from '../../../scripts/page_browser.mjs';
+import { browserName, launchBrowser } from '../../../scripts/page_browser.mjs';
 import { pagePolicy, servePage } from '../../../scripts/serve_page.mjs';
 
 const pageDirectory = process.argv[2];
@@ -186,6 +188,22 @@ async function answer(request) {
       await page.reload();
       await waitUntilRunning();
       return [];
+    case 'network':
+      server.offline = !request.on;
+      return [];
+    case 'installability': {
+      if (browserName() !== 'chromium') throw new Error('installability is a check of Chromium\'s');
+      // In the browser's own profile: a private context never installs anything.
+      const own = await browser.defaultBrowserContext().newPage();
+      try {
+        await own.goto(page.url());
+        const session = await own.createCDPSession();
+        const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+        return installabilityErrors.map(error => error.errorId);
+      } finally {
+        await own.close();
+      }
+    }
     case 'errors':
       return [...pageErrors.splice(0), ...await page.evaluate(() => (window.numoraViolations || []).splice(0))];
     default: throw new Error(`unknown request ${request.op}`);
