@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-install_missing emscripten fonts-dejavu-core python3-fonttools python3-brotli brotli
+install_missing emscripten fonts-dejavu-core python3-fonttools python3-brotli brotli zopfli
 command -v node >/dev/null || install_missing nodejs
 command -v npm >/dev/null || install_missing npm
 # Debian's emscripten takes its JavaScript tools from Debian's node modules, whichever node runs them.
@@ -65,13 +65,17 @@ version=$(cd "$next" && sha256sum $(cat .files) | sha256sum | cut -c1-16)
 sed -e "s/@VERSION@/$version/" -e "s/@FILES@/$(sed 's/.*/"&"/' "$next"/.files | paste -sd, -)/" \
   scripts/page_sw.js.in > "$next"/numora_sw.js
 rm "$next"/.files
+# Compressed once for each content (build-web/packed/ keeps them by digest): zopfli, gzip's format at its
+# smallest, and brotli; each kept only where it is smaller.
+mkdir -p build-web/packed
 for file in "$next"/*.html "$next"/*.js "$next"/*.css "$next"/*.wasm "$next"/*.webmanifest "$next"/*.svg; do
   [ -e "$file" ] || continue
-  gzip -9 -n -k "$file"
-  brotli -q 11 -k "$file"
-  # Kept only where they are smaller.
-  for packed in "$file.gz" "$file.br"; do
-    [ "$(stat -c %s "$packed")" -lt "$(stat -c %s "$file")" ] || rm "$packed"
+  digest=$(sha256sum "$file" | cut -c1-32)
+  kept=build-web/packed/$digest
+  [ -f "$kept.gz" ] || { zopfli --i15 -c "$file" > "$kept.gz.new" && mv "$kept.gz.new" "$kept.gz"; }
+  [ -f "$kept.br" ] || { brotli -q 11 -c "$file" > "$kept.br.new" && mv "$kept.br.new" "$kept.br"; }
+  for suffix in gz br; do
+    if [ "$(stat -c %s "$kept.$suffix")" -lt "$(stat -c %s "$file")" ]; then cp "$kept.$suffix" "$file.$suffix"; fi
   done
 done
 chmod 644 "$next"/*

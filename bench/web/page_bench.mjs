@@ -1,6 +1,10 @@
-// The page's speed in headless Chromium: node bench/web/page_bench.mjs [PAGE_DIRECTORY] (default
-// build-web/page, built by bash scripts/web.sh). It serves the page on 127.0.0.1 and prints, with its target:
-//   the program's first screen after the start of the load (target: within 300 ms), median of 5 loads
+// The page's speed in headless Chromium (NUMORA_PAGE_BROWSER=firefox: in Firefox): node
+// bench/web/page_bench.mjs [PAGE_DIRECTORY] (default build-web/page, built by bash scripts/web.sh). It
+// serves the page on 127.0.0.1 as a strict host does (its precompressed files, its own policy) and prints,
+// with its target:
+//   the bytes of one load, the files compressed as the browser accepts them, and the same with gzip
+//   alone and with Brotli for every file that has it (target: 250 KB)
+//   the program's first screen after the start of the load (target: within 200 ms), median of 5 loads
 //   a typed key on the terminal's screen, from the key to the frame that shows it (target: one frame,
 //   16 ms), median and slowest of 20 keys
 //   10^5 sets made, from the printer answer to the next question (target: under 2 s), the real clock
@@ -8,13 +12,13 @@
 //   longest the page went without a turn meanwhile
 //   the size of numora.wasm (target: under 300 KB)
 // A benchmark, not a test: run it on an otherwise idle machine.
-import { statSync } from 'node:fs';
+import { existsSync, statSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { launchBrowser } from '../../scripts/page_browser.mjs';
-import { servePage } from '../../scripts/serve_page.mjs';
+import { pagePolicy, servePage } from '../../scripts/serve_page.mjs';
 
 const directory = resolve(process.argv[2] || 'build-web/page');
-const server = await servePage(directory, 0);
+const server = await servePage(directory, 0, { policy: pagePolicy() });
 const url = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchBrowser();
 
@@ -44,13 +48,34 @@ async function typeAndWait(page, text, wanted) {
   }, [text, wanted]);
 }
 
+// What one load of the page takes (its own requests; the service worker fetches the files again after the
+// load, to keep them), as sent, and what it would take with gzip alone and with Brotli for every file that
+// has one beside it.
+const first = await openPage();
+const loaded = await first.evaluate(() => [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+  .map(entry => [new URL(entry.name).pathname.split('/').pop() || 'index.html', entry.encodedBodySize]));
+await first.close();
+let sent = 0;
+let gzip = 0;
+let brotli = 0;
+const packed = (file, suffix) => statSync(existsSync(`${file}${suffix}`) ? `${file}${suffix}` : file).size;
+for (const [name, size] of loaded) {
+  if (!/\.(html|js|css|wasm|woff2)$/.test(name)) continue;
+  sent += size;
+  const file = `${directory}/${name}`;
+  gzip += packed(file, '.gz');
+  brotli += packed(file, '.br');
+}
+report('one load as sent (html, js, wasm, css, font)', `${(sent / 1000).toFixed(0)} KB`, '250 KB');
+report('  with gzip alone / with Brotli', `${(gzip / 1000).toFixed(0)} / ${(brotli / 1000).toFixed(0)} KB`, '250 KB');
+
 const loads = [];
 for (let i = 0; i < 5; ++i) {
   const page = await openPage();
   loads.push(await page.evaluate(() => window.numoraPage.firstScreenMs));
   await page.close();
 }
-report('first screen after the start of the load', `${median(loads).toFixed(0)} ms`, '300 ms');
+report('first screen after the start of the load', `${median(loads).toFixed(0)} ms`, '200 ms');
 
 const page = await openPage();
 await typeAndWait(page, 'N\r', 'How many quick pick');
