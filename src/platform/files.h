@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the system reported when it refused a file operation, in the terms the file tables use.
@@ -45,11 +46,19 @@ class PlatformFile {
  public:
   PlatformFile() = default;
   explicit PlatformFile(FileHandle handle) : handle_(handle) {}
-  PlatformFile(PlatformFile&& other) noexcept;
-  PlatformFile& operator=(PlatformFile&& other) noexcept;
+  PlatformFile(PlatformFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoFileHandle)) {}
+  PlatformFile& operator=(PlatformFile&& other) noexcept {
+    if (this != &other) {
+      if (IsOpen()) Release(handle_);
+      handle_ = std::exchange(other.handle_, kNoFileHandle);
+    }
+    return *this;
+  }
   PlatformFile(const PlatformFile&) = delete;
   PlatformFile& operator=(const PlatformFile&) = delete;
-  ~PlatformFile();
+  ~PlatformFile() {
+    if (IsOpen()) Release(handle_);
+  }
 
   bool IsOpen() const { return handle_ != kNoFileHandle; }
   // Reads up to bytes.size() bytes in one read; a count of 0 is the end of the file.
@@ -62,6 +71,10 @@ class PlatformFile {
   FileRefusal Close();
 
  private:
+  // Gives a handle up without a report: one given up unclosed carries no pending data (the explicit Close
+  // reports failures).
+  static void Release(FileHandle handle);
+
   FileHandle handle_ = kNoFileHandle;
 };
 

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "platform/clock.h"
-#include "platform/posix/local_time.h"
+#include "platform/shared/local_time.h"
 
 class SystemClock : public Clock {
  public:

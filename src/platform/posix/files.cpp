@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/path_rules.h"
+
 namespace {
 
 // The descriptor a file handle holds on Linux.
@@ -34,20 +36,6 @@ FileRefusal RefusalOf(int error) {
   }
 }
 
-// The directory part of a full path ("/" for a name in the root).
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The last part of a full path.
-std::string NameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // What stands under path when it is no regular file, in plain words; empty for a regular file or nothing.
 std::string KindOf(const std::string& path) {
   struct stat status {};
@@ -63,7 +51,7 @@ std::string KindOf(const std::string& path) {
 // A missing name is the file itself when its directory exists, else a directory on the path.
 FileRefusal MissingNameRefusal(const std::string& path) {
   struct stat status {};
-  if (stat(DirectoryOf(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (stat(DirectoryOfPath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     return FileRefusal::kMissing;
   }
   return FileRefusal::kPathMissing;
@@ -97,19 +85,7 @@ int OpenRetried(const std::string& path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-PlatformFile::PlatformFile(PlatformFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoFileHandle)) {}
-
-PlatformFile& PlatformFile::operator=(PlatformFile&& other) noexcept {
-  if (this != &other) {
-    if (IsOpen()) close(DescriptorOf(handle_));  // a handle given up here carries no pending data
-    handle_ = std::exchange(other.handle_, kNoFileHandle);
-  }
-  return *this;
-}
-
-PlatformFile::~PlatformFile() {
-  if (IsOpen()) close(DescriptorOf(handle_));  // the explicit Close reports failures; here none can be
-}
+void PlatformFile::Release(FileHandle handle) { close(DescriptorOf(handle)); }
 
 TransferResult PlatformFile::Read(std::span<uint8_t> bytes) {
   ssize_t count;
@@ -214,9 +190,9 @@ std::string FileRefusalCause(const std::string& path, int error) {
   // or not found as a regular file because something else stands under it.
   if (error == 0 || error == ELOOP || error == EISDIR || error == ENXIO || error == EEXIST || error == ENOENT) {
     std::string kind = KindOf(path);
-    if (!kind.empty()) return NameOf(path) + " is " + kind + "; it is left alone";
+    if (!kind.empty()) return LastPartOfPath(path) + " is " + kind + "; it is left alone";
   }
-  std::string cause = NameOf(path) + " in " + DirectoryOf(path);
+  std::string cause = LastPartOfPath(path) + " in " + DirectoryOfPath(path);
   if (error != 0) cause += std::string(": ") + std::strerror(error);
   return cause;
 }
@@ -224,6 +200,6 @@ std::string FileRefusalCause(const std::string& path, int error) {
 std::string MissingFileCause(const std::string& path) { return FileRefusalCause(path, ENOENT); }
 
 std::string WriteRefusalCause(const std::string& path, int error) {
-  if (error == 0 || error == ENOSPC) return "disk full writing " + NameOf(path);
+  if (error == 0 || error == ENOSPC) return "disk full writing " + LastPartOfPath(path);
   return "writing " + FileRefusalCause(path, error);
 }

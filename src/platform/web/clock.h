@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "platform/posix/local_time.h"
+#include "platform/shared/local_time.h"
 
 class PageClock : public Clock {
  public:

@@ -35,19 +35,7 @@ OpenedFile Opened(MemoryStore::Outcome outcome, int handle, const std::string& p
 
 }  // namespace
 
-PlatformFile::PlatformFile(PlatformFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoFileHandle)) {}
-
-PlatformFile& PlatformFile::operator=(PlatformFile&& other) noexcept {
-  if (this != &other) {
-    if (IsOpen()) PageStore().Close(HandleOf(handle_));
-    handle_ = std::exchange(other.handle_, kNoFileHandle);
-  }
-  return *this;
-}
-
-PlatformFile::~PlatformFile() {
-  if (IsOpen()) PageStore().Close(HandleOf(handle_));
-}
+void PlatformFile::Release(FileHandle handle) { PageStore().Close(HandleOf(handle)); }
 
 TransferResult PlatformFile::Read(std::span<uint8_t> bytes) {
   return {PageStore().Read(HandleOf(handle_), bytes), FileRefusal::kNone};

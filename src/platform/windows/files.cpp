@@ -92,19 +92,7 @@ OpenedFile AcceptRegular(const std::string& path, HANDLE handle) {
 
 }  // namespace
 
-PlatformFile::PlatformFile(PlatformFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoFileHandle)) {}
-
-PlatformFile& PlatformFile::operator=(PlatformFile&& other) noexcept {
-  if (this != &other) {
-    if (IsOpen()) CloseHandle(HandleOf(handle_));  // a handle given up here carries no pending data
-    handle_ = std::exchange(other.handle_, kNoFileHandle);
-  }
-  return *this;
-}
-
-PlatformFile::~PlatformFile() {
-  if (IsOpen()) CloseHandle(HandleOf(handle_));  // the explicit Close reports failures; here none can be
-}
+void PlatformFile::Release(FileHandle handle) { CloseHandle(HandleOf(handle)); }
 
 TransferResult PlatformFile::Read(std::span<uint8_t> bytes) {
   DWORD count = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/path_parts.h"
 #include "platform/vt/cp437.h"
 #include "platform/windows/windows_text.h"
 
@@ -25,21 +26,6 @@ std::string_view RootOf(std::string_view path) {
     return path.substr(0, share_end == std::string_view::npos ? path.size() : share_end);
   }
   return {};
-}
-
-// Adds the parts of text to parts, resolving "." and "..".
-void AddParts(std::vector<std::string_view>& parts, std::string_view text) {
-  while (!text.empty()) {
-    size_t end = text.find_first_of(kSeparators);
-    std::string_view part = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();  // ".." of the root is the root
-      continue;
-    }
-    parts.push_back(part);
-  }
 }
 
 // The UTF-8 of a name the program gives in code page 437.
@@ -65,9 +51,9 @@ std::string JoinAndResolve(std::string_view directory, std::string_view name) {
   }
   std::string_view root = RootOf(directory);
   std::vector<std::string_view> parts;
-  if (!IsAbsoluteName(name)) AddParts(parts, directory.substr(root.size()));
+  if (!IsAbsoluteName(name)) AddResolvedParts(parts, directory.substr(root.size()), kSeparators);
   std::string converted = Utf8FromProgramName(name);
-  AddParts(parts, converted);
+  AddResolvedParts(parts, converted, kSeparators);
   std::string path(root);
   for (std::string_view part : parts) {
     path += '\\';

@@ -4,31 +4,14 @@
 
 #include <vector>
 
-namespace {
-
-// Adds the parts of text, split at the given separators, to parts, resolving "." and "..".
-void AddParts(std::vector<std::string_view>& parts, std::string_view text, std::string_view separators) {
-  while (!text.empty()) {
-    size_t end = text.find_first_of(separators);
-    std::string_view part = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();  // ".." of the root is the root
-      continue;
-    }
-    parts.push_back(part);
-  }
-}
-
-}  // namespace
+#include "platform/path_parts.h"
 
 bool IsAbsoluteName(std::string_view name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }
 
 std::string JoinAndResolve(std::string_view directory, std::string_view name) {
   std::vector<std::string_view> parts;
-  if (!IsAbsoluteName(name)) AddParts(parts, directory, "/");  // a directory's own name may hold a backslash
-  AddParts(parts, name, "/\\");
+  if (!IsAbsoluteName(name)) AddResolvedParts(parts, directory, "/");  // a directory's own name may hold a backslash
+  AddResolvedParts(parts, name, "/\\");
   std::string path;
   for (std::string_view part : parts) {
     path += '/';

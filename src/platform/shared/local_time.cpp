@@ -1,5 +1,5 @@
 // Local times of clock readings, one C library conversion per whole second.
-#include "platform/posix/local_time.h"
+#include "platform/shared/local_time.h"
 
 LocalTime LocalTimeOfReadings::At(ClockReading reading) {
   // Whole seconds rounded down, so that a time before the epoch keeps its hundredths in 0..99.
