@@ -17,7 +17,20 @@
       link.onerror = resolve;  // without it the terminal uses the browser's monospace font
       document.head.appendChild(link);
     });
-  } else if ('serviceWorker' in navigator && window.isSecureContext) {
+  } else {
+    // The font and the program's WebAssembly fetched now, beside the scripts, not one after the other
+    // when the page asks for them.
+    for (const [href, kind, type] of [['numora_mono.woff2', 'font', 'font/woff2'], ['numora.wasm', 'fetch', 'application/wasm']]) {
+      const link = document.createElement('link');
+      link.rel = 'preload';
+      link.as = kind;
+      link.type = type;
+      link.crossOrigin = 'anonymous';
+      link.href = href;
+      document.head.appendChild(link);
+    }
+  }
+  if (!fromDisk && 'serviceWorker' in navigator && window.isSecureContext) {
     // After the load, so that the program's first screen does not wait for the files the worker keeps.
     addEventListener('load', () => {
       navigator.serviceWorker.register('numora_sw.js').catch(() => {
