@@ -21,9 +21,21 @@
 //   {"op":"pdf","job":1,"path":"..."}       opens job 1's printable view and saves the browser's PDF of it
 //   {"op":"reload"}    reloads the page and waits until the program runs again
 //   {"op":"errors"}    the page's uncaught errors and the policy violations it reported since the last ask
+//   The open request may also give "width" and "height" (the window, CSS pixels), "scale" (the device
+//   pixel ratio) and "touch" (a phone: touch and a coarse pointer).
+//   {"op":"picture","top":2,"left":1,"bottom":24,"right":80}  a screenshot of those cells (rows and columns
+//        1 and up), in device pixels: line 1 its width and height, line 2 the pixels other than #AAAAAA,
+//        line 3 the largest difference of a channel between any pixel row and the first one, line 4 the
+//        same between any pixel column and the first one
+//   {"op":"tap","selector":"..."}   a tap (touch) on the middle of the element
+//   {"op":"key","key":"Tab"}        a key pressed wherever the focus is
+//   {"op":"insert","text":"..."}    text as a phone's keyboard (its input method) gives it
+//   {"op":"axe","job":1}   axe-core's violations on the page (or on print job 1's printable view), one
+//        "id: where" a line
 //   {"op":"network","on":false}  the server drops every request (as a network that is gone), or serves again
 //   {"op":"installability"}      Chromium's reasons why the page could not be installed as a web app
-import { mkdtemp, readdir, rename, rm } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile, rename, rm } from 'node:fs/promises';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -85,6 +97,12 @@ async function open(request) {
   context = await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } });
   page = await context.newPage();
   page.on('pageerror', error => pageErrors.push(error.message));
+  if (request.width || request.scale || request.touch) {
+    await page.setViewport({
+      width: request.width || 1280, height: request.height || 720, deviceScaleFactor: request.scale || 1,
+      isMobile: !!request.touch, hasTouch: !!request.touch,
+    });
+  }
   await page.evaluateOnNewDocument(beforeThePage, request.time ? new Date(request.time).getTime() : null);
   const url = request.file ? `file://${pageDirectory}/index.html` : `http://127.0.0.1:${server.address().port}/`;
   await page.goto(url);
@@ -92,14 +110,26 @@ async function open(request) {
   return [];
 }
 
-// "Control+Shift+ArrowLeft": the modifiers held while the key is pressed.
-async function press(key) {
+// "Control+Shift+ArrowLeft": the modifiers held while the key is pressed; in the terminal, or wherever
+// the focus is.
+async function press(key, { inTerminal = true } = {}) {
   const parts = key.split('+');
   const main = parts.pop();
-  await page.focus('#terminal textarea');
+  if (inTerminal) await page.focus('#terminal textarea');
   for (const modifier of parts) await page.keyboard.down(modifier);
   await page.keyboard.press(main);
   for (const modifier of parts.reverse()) await page.keyboard.up(modifier);
+}
+
+// The printable view of job n, opened through its link, once it has loaded.
+async function openPrintView(job) {
+  const opened = new Promise(resolve => page.once('popup', resolve));
+  await page.click(`#print-job-${job} a.view`);
+  const view = await Promise.race([opened, new Promise((_, reject) =>
+    setTimeout(() => reject(new Error('the printable view did not open')), kWaitMs))]);
+  await waitInPage(view, () => document.readyState === 'complete' && document.querySelector('.sheet') !== null,
+    'the printable view');
+  return view;
 }
 
 function snapshot() {
@@ -159,15 +189,63 @@ async function download(request) {
 }
 
 async function pdf(request) {
-  const opened = new Promise(resolve => page.once('popup', resolve));
-  await page.click(`#print-job-${request.job} a.view`);
-  const view = await Promise.race([opened, new Promise((_, reject) =>
-    setTimeout(() => reject(new Error('the printable view did not open')), kWaitMs))]);
-  await waitInPage(view, () => document.readyState === 'complete' && document.querySelector('.sheet') !== null,
-    'the printable view');
+  const view = await openPrintView(request.job);
   await view.pdf({ path: request.path, format: 'A4', preferCSSPageSize: true });
   await view.close();
   return [];
+}
+
+// The cells' rectangle on the page, in CSS pixels.
+function cellsRect(request) {
+  return page.evaluate(({ top, left, bottom, right }) => {
+    const rows = document.querySelectorAll('#terminal .xterm-rows > div');
+    const first = rows[top - 1].getBoundingClientRect();
+    const last = rows[bottom - 1].getBoundingClientRect();
+    const cell = first.width / 80;
+    return { x: first.x + (left - 1) * cell, y: first.y, width: (right - left + 1) * cell, height: last.bottom - first.y };
+  }, request);
+}
+
+async function picture(request) {
+  const { decodePng } = await import('./png.mjs');
+  const clip = await cellsRect(request);
+  const shot = decodePng(Buffer.from(await page.screenshot({ clip })));
+  const { width, height, channels, pixels } = shot;
+  let notGrey = 0;
+  let rowSpread = 0;
+  let columnSpread = 0;
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = (y * width + x) * channels;
+      if (pixels[at] !== 0xaa || pixels[at + 1] !== 0xaa || pixels[at + 2] !== 0xaa) ++notGrey;
+      for (let c = 0; c < 3; ++c) {
+        rowSpread = Math.max(rowSpread, Math.abs(pixels[at + c] - pixels[x * channels + c]));
+        columnSpread = Math.max(columnSpread, Math.abs(pixels[at + c] - pixels[y * width * channels + c]));
+      }
+    }
+  }
+  return [`${width} ${height}`, `${notGrey}`, `${rowSpread}`, `${columnSpread}`];
+}
+
+async function tap(request) {
+  const middle = await page.evaluate(selector => {
+    const rect = document.querySelector(selector).getBoundingClientRect();
+    return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+  }, request.selector);
+  await page.touchscreen.tap(middle.x, middle.y);
+  return [];
+}
+
+async function axe(request) {
+  const source = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+  const target = request.job ? await openPrintView(request.job) : page;
+  await target.evaluate(source);
+  const found = await target.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map(v => `${v.id}: ${v.nodes.map(node => node.target.join(' ')).join(', ')}`);
+  });
+  if (target !== page) await target.close();
+  return found;
 }
 
 async function answer(request) {
@@ -188,6 +266,15 @@ async function answer(request) {
       await page.reload();
       await waitUntilRunning();
       return [];
+    case 'picture': return picture(request);
+    case 'tap': return tap(request);
+    case 'key':
+      await press(request.key, { inTerminal: false });
+      return [];
+    case 'insert':
+      await page.keyboard.sendCharacter(request.text);
+      return [];
+    case 'axe': return axe(request);
     case 'network':
       server.offline = !request.on;
       return [];
