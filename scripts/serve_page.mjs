@@ -41,7 +41,7 @@ async function readEncoded(file, accepted) {
 
 // The server; server.sentBytes counts the bytes of the bodies it has sent, server.policy (which may be
 // changed) is the policy it sends, empty for none; while server.offline is set it drops every request, as
-// a network that is gone.
+// a network that is gone; server.overrides answers a path (such as "/numora_sw.js") with other bytes.
 export function servePage(directory, port, { policy = '' } = {}) {
   const root = normalize(directory) + sep;
   const server = createServer(async (request, response) => {
@@ -53,6 +53,10 @@ export function servePage(directory, port, { policy = '' } = {}) {
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (!file.startsWith(root)) {
       response.writeHead(403).end();
+      return;
+    }
+    if (server.overrides.has(path)) {
+      response.writeHead(200, { 'Content-Type': kTypes[extname(path)] || 'application/octet-stream' }).end(server.overrides.get(path));
       return;
     }
     try {
@@ -70,6 +74,7 @@ export function servePage(directory, port, { policy = '' } = {}) {
   server.sentBytes = 0;
   server.policy = policy;
   server.offline = false;
+  server.overrides = new Map();
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => resolve(server));

@@ -100,6 +100,26 @@ TEST_F(PageHost, ServedPageRunsWithoutANetworkOnceLoaded) {
   ASSERT_TRUE(session.SetNetwork(true)) << session.Failure();
 }
 
+// A new build's service worker waits while a page of the old build is open: the open page goes on with
+// the old build's files, never the program's script of one build and the WebAssembly of another.
+TEST_F(PageHost, NewBuildsServiceWorkerWaitsWhileAPageOfTheOldOneIsOpen) {
+  BrowserSession session;
+  ASSERT_TRUE(session.Ready()) << session.Failure();
+  ASSERT_TRUE(session.WaitUntil([&] {
+    return session.Evaluate("navigator.serviceWorker.controller !== null") == "true";
+  })) << "the service worker never took the page";
+  ASSERT_TRUE(session.Rebuild()) << session.Failure();
+  EXPECT_EQ(session.Evaluate(R"((async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update();
+    for (let i = 0; i < 500 && !registration.waiting; ++i) await new Promise(resolve => setTimeout(resolve, 20));
+    const kept = await caches.keys();
+    return [registration.waiting !== null, registration.active === navigator.serviceWorker.controller, kept.length];
+  })())"),
+            "[true,true,2]")
+      << "the new worker did not wait beside the old one, each with its files";
+}
+
 // Served, the page is a web app a browser installs: its manifest names it, its icons are the sizes it
 // says, and Chromium finds nothing against installing it.
 TEST_F(PageHost, ServedPageInstallsAsAWebApp) {

@@ -344,6 +344,8 @@ bool BrowserSession::SetNetwork(bool on) {
   return Request(std::string("{\"op\":\"network\",\"on\":") + (on ? "true" : "false") + "}");
 }
 
+bool BrowserSession::Rebuild() { return Request("{\"op\":\"rebuild\"}"); }
+
 std::optional<std::vector<std::string>> BrowserSession::InstallabilityErrors() {
   if (BrowserName() != "chromium") return std::nullopt;
   std::vector<std::string> lines;

@@ -104,6 +104,8 @@ class BrowserSession {
   std::vector<std::string> Errors();
   // The page's server gone (false: every request dropped) or back.
   bool SetNetwork(bool on);
+  // The server sends the service worker of another build of the page from now on.
+  bool Rebuild();
   // Why Chromium would not install the page as a web app (none: it would); nothing in another browser.
   std::optional<std::vector<std::string>> InstallabilityErrors();
 

@@ -34,6 +34,7 @@
 //        "id: where" a line
 //   {"op":"network","on":false}  the server drops every request (as a network that is gone), or serves again
 //   {"op":"installability"}      Chromium's reasons why the page could not be installed as a web app
+//   {"op":"rebuild"}   the server sends a service worker of another build from now on
 import { mkdtemp, readdir, readFile, rename, rm } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -275,6 +276,11 @@ async function answer(request) {
       await page.keyboard.sendCharacter(request.text);
       return [];
     case 'axe': return axe(request);
+    case 'rebuild': {
+      const worker = await readFile(join(pageDirectory, 'numora_sw.js'), 'utf8');
+      server.overrides.set('/numora_sw.js', worker.replace(/const kVersion = '[^']*'/, "const kVersion = 'another-build'"));
+      return [];
+    }
     case 'network':
       server.offline = !request.on;
       return [];
