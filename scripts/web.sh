@@ -66,9 +66,10 @@ sed -e "s/@VERSION@/$version/" -e "s/@FILES@/$(sed 's/.*/"&"/' "$next"/.files | 
   scripts/page_sw.js.in > "$next"/numora_sw.js
 rm "$next"/.files
 # Compressed once for each content (build-web/packed/ keeps them by digest): zopfli, gzip's format at its
-# smallest, and brotli; each kept only where it is smaller.
+# smallest, and brotli; each kept only where it is smaller. The files for a page from disk are never sent.
 mkdir -p build-web/packed
 for file in "$next"/*.html "$next"/*.js "$next"/*.css "$next"/*.wasm "$next"/*.webmanifest "$next"/*.svg; do
+  case "$file" in ""|*/numora_wasm.js|*/numora_font_disk.css) continue ;; esac
   [ -e "$file" ] || continue
   digest=$(sha256sum "$file" | cut -c1-32)
   kept=build-web/packed/$digest
