@@ -14,7 +14,7 @@ version=$("$build/numora" --version | sed -n 's/^numora \([0-9.]*\)$/\1/p')
 
 # The files every installation has, below the prefix.
 expected_files="bin/numora
-share/doc/numora/README.md
+share/doc/numora/README.md.gz
 share/doc/numora/changelog.gz
 share/doc/numora/copyright
 share/man/man1/numora.1.gz"
@@ -36,8 +36,13 @@ if [ "$(files_under "$scratch/root/usr/local")" != "$expected_files" ]; then
 fi
 
 # Without dpkg-shlibdeps cpack must fail and name it, not make a package with no Depends: the tool is hidden
-# in a private mount namespace (root only), so that nothing changes for the rest of the machine.
-if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+# in a private mount namespace (root only, and where one can be made: not in a chroot or a container that
+# forbids it), so that nothing changes for the rest of the machine.
+unshare_refused=
+if [ "$(id -u)" -eq 0 ] && ! unshare_said=$(unshare -m true 2>&1); then
+  unshare_refused=${unshare_said:-it fails}
+fi
+if [ "$(id -u)" -eq 0 ] && [ -z "$unshare_refused" ]; then
   : >"$scratch/not-a-program"
   refused=0
   (cd "$build" && unshare -m sh -c 'mount --bind "$1" "$(command -v dpkg-shlibdeps)" && cpack -G DEB' sh \
@@ -48,8 +53,11 @@ if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
     exit 1
   fi
   echo "cpack -G DEB without dpkg-shlibdeps: refused, with the packages to install"
-else
+elif [ "$(id -u)" -ne 0 ]; then
   echo "(not root: the check that cpack refuses without dpkg-shlibdeps is left out)"
+else
+  echo "(no private mount namespace here, unshare -m says: $unshare_refused; the check that cpack refuses"
+  echo " without dpkg-shlibdeps is left out)"
 fi
 # Made with a strict umask: the package's modes must not depend on it.
 rm -f "$build"/numora_*.deb

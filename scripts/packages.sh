@@ -13,11 +13,14 @@ install_missing() {
     if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
       run_as_root=(sudo -n)
     else
-      echo "Please install these Debian packages first (as root): apt-get install ${missing[*]}" >&2
+      echo "Please install these Debian packages first (as root):" >&2
+      echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
       return 1
     fi
   fi
   echo "Installing ${missing[*]} (apt-get) ..." >&2
-  "${run_as_root[@]}" apt-get update -qq &&
-    "${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Another apt-get run (an update, another install) may hold dpkg's lock for a while: wait for it.
+  "${run_as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+    "${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+      --no-install-recommends "${missing[@]}" >/dev/null
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the downloads of this commit in dist/: `bash scripts/release.sh [--check]`.
+# Makes the downloads of this commit in dist/: `bash scripts/release.sh [--check] [--only MAKER]`.
 #   numora_<version>_amd64.deb               the Debian package (the program linked against the system's libraries)
 #   numora-<version>-linux-x86_64.tar.gz     the static program for any x86-64 Linux, its manual page, README, LICENSE
 #   numora-<version>-windows-x86_64.zip      numora.exe for 64-bit Windows (static), README, LICENSE
@@ -16,17 +16,23 @@
 # with the absolute paths of dist/ ("$1"), the release build ("$2") and the clone ("$3"), may configure and
 # build another directory below "$3" (with a toolchain file), and writes its file into "$1";
 # stage_files, pack_tar_gz and pack_zip make reproducible archives, install_missing gets its tools.
-# SHA256SUMS covers every file in dist/.
+# SHA256SUMS covers every file in dist/. --only MAKER makes one download alone, by the function make_MAKER
+# (deb, linux_tarball, windows_zip, web_zip, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
+usage="usage: bash scripts/release.sh [--check] [--only MAKER]"
 check=0
-case "${1:-}" in
-  "") ;;
-  --check) check=1 ;;
-  *) echo "usage: bash scripts/release.sh [--check]" >&2; exit 2 ;;
-esac
+only=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --check) check=1 ;;
+    --only) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }; only=$2; shift ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+  shift
+done
 
 changes=$(git status --porcelain --untracked-files=normal)
 if [ -n "$changes" ]; then
@@ -115,6 +121,12 @@ make_web_zip() {
 }
 
 makers=(make_deb make_linux_tarball make_windows_zip make_web_zip)
+if [ -n "$only" ]; then
+  case " ${makers[*]} " in
+    *" make_$only "*) makers=("make_$only") ;;
+    *) echo "!! --only $only: no such download; one of: ${makers[*]#make_}" >&2; exit 2 ;;
+  esac
+fi
 
 # The static program has no shared library and no path of the build in it.
 check_static_program() {
@@ -169,7 +181,9 @@ if [ "$check" -eq 1 ]; then
   echo "== reproducible: a second build in another clone, path, time, umask and zone gives the same SHA256SUMS" >&2
 fi
 
-if [ "$(id -u)" -eq 0 ]; then
+if [ -n "$only" ] && [ "$only" != linux_tarball ]; then
+  :  # the static program is not among the downloads made
+elif [ "$(id -u)" -eq 0 ]; then
   bash scripts/check_bare_root.sh "$work/first/numora/build-release/static/numora" \
     "$work/first/numora/build-release/numora" build-release/bare-root
 else

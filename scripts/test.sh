@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the page (the program as WebAssembly), the program, its static build,
 # numora.exe (mingw-w64) and every test, runs them all (the end-to-end tests once on each build, numora.exe's
-# under wine, the page tests in headless Chromium and Firefox once), makes and checks the Debian package and the
-# zip, runs the tests again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each
+# under wine, the page tests in headless Chromium and Firefox once), makes and checks the Debian package
+# and the Windows zip, runs the tests again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each
 # fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is missing or
 # runs no test fails. Every option is given on each configure, so a build directory that
 # scripts/run.sh or an earlier run set up cannot leave a test out.
@@ -18,17 +18,24 @@ packages=(
   cups-filters                              # its text filter, which makes the pages of a text queue
   groff-base                                # the manual page check
   dpkg-dev file lintian                     # the package
-  emscripten fonts-dejavu-core              # the page (scripts/web.sh)
+  emscripten fonts-dejavu-core              # the page (scripts/web.sh) ...
+  python3-fonttools python3-brotli          # ... its font cut to the glyphs it shows
+  brotli zopfli                             # ... its files compressed
   chromium poppler-utils                    # the page tests in headless Chromium, its PDFs read back
   firefox-esr                               # ... and in headless Firefox
+  g++-mingw-w64-x86-64-posix wine wine64    # the Windows build and its tests under wine
+  zip unzip                                 # the Windows zip
+  mandoc                                    # the manual page's lint
 )
+# Debian's Node.js and npm, unless a node and an npm are on the PATH already.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 install_missing "${packages[@]}"
-command -v node >/dev/null || install_missing nodejs
-command -v npm >/dev/null || install_missing npm
-
-# The Windows build and its tests under wine: the cross compiler, wine, the zip's tools.
-install_missing g++-mingw-w64-x86-64-posix wine wine64 zip unzip
 jobs=$(nproc)
+# What the tests leave in /dev/shm is compared with this at the end.
+shm_before=$(mktemp)
+trap 'rm -f "$shm_before"' EXIT
+ls -A /dev/shm | LC_ALL=C sort >"$shm_before"
 
 echo "== the page (WebAssembly with emscripten, into build-web/page; the page tests of the release build load it)"
 bash scripts/web.sh
@@ -43,7 +50,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMORA_TESTS=ON -DNUMORA_WERROR
   -DNUMORA_STATIC=ON -DNUMORA_FUZZ=OFF -DNUMORA_WINDOWS_EXE="$PWD/build-windows/numora.exe" >/dev/null
 cmake --build build -j"$jobs"
 summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
+trap 'rm -f "$shm_before" "$summary"' EXIT
 (cd build && ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 300) | tee -a "$summary"
 
 echo "== package (cmake --install, cpack -G DEB, lintian)"
@@ -63,7 +70,20 @@ cmake --build build-sanitize -j"$jobs"
 echo "== fuzzing (libFuzzer with clang; a short run, see README for a longer one)"
 bash scripts/fuzz.sh 20
 
+# Every test leaves /dev/shm as it found it. A new entry whose name ends in the number of a process that is
+# still running belongs to that program, another one on this machine, and is left to it.
+left_behind=()
+while IFS= read -r entry; do
+  pid=$(printf '%s\n' "$entry" | sed -n 's/.*_\([0-9][0-9]*\)$/\1/p')
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && continue
+  left_behind+=("$entry")
+done < <(ls -A /dev/shm | LC_ALL=C sort | LC_ALL=C comm -13 "$shm_before" -)
+if [ ${#left_behind[@]} -gt 0 ]; then
+  echo "!! The tests left these in /dev/shm: ${left_behind[*]}" >&2
+fi
+
 # Both ctest runs together, as one closing line.
 awk '/tests passed, [0-9]+ tests? failed out of/ { failed += $4; total += $NF }
      /\(Skipped\)$/ { skipped += 1 }
      END { printf "tests: %d passed, %d failed, %d skipped\n", total - failed - skipped, failed, skipped }' "$summary"
+[ ${#left_behind[@]} -eq 0 ]

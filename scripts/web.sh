@@ -79,6 +79,11 @@ for file in "$next"/*.html "$next"/*.js "$next"/*.css "$next"/*.wasm "$next"/*.w
     if [ "$(stat -c %s "$kept.$suffix")" -lt "$(stat -c %s "$file")" ]; then cp "$kept.$suffix" "$file.$suffix"; fi
   done
 done
+# The licences of what the page holds: NUMORA's, xterm.js's and the DejaVu fonts' (the font in
+# numora_mono.woff2 and numora_font_disk.css).
+cp LICENSE "$next"/LICENSE
+cp node_modules/@xterm/xterm/LICENSE "$next"/LICENSE-xterm.js.txt
+cp /usr/share/doc/fonts-dejavu-core/copyright "$next"/LICENSE-DejaVu-fonts.txt
 chmod 644 "$next"/*
 
 # In: the link to the new folder takes the place of the old link (or of a folder of an earlier build).

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     });
   }
   std::unique_ptr<ScreenOutput> output = MakeScreenOutput(found.stdout_is_console, screen, display, out);
-  std::unique_ptr<PrinterPlatform> printers = system->MakePrinters(keys);
-  PrinterPorts printer(*printers);
+  std::unique_ptr<PrinterPlatform> printers = system->MakePrinters();
+  PrinterPorts printer(*printers, &keys);
   Channels channels(printer);
   PrintStatements print(*output, channels);
   LineInput input(*output, screen, keys, LineInputPolicy::For(found.stdin_is_console, found.stdout_is_console));

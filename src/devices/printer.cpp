@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -28,15 +29,44 @@ DeviceCondition ConditionOf(PrinterCondition condition) {
     case PrinterCondition::kNotReady: return DeviceCondition::kNotReady;
     case PrinterCondition::kWriteFault: return DeviceCondition::kWriteFault;
     case PrinterCondition::kNoUnit: return DeviceCondition::kNoUnit;
+    case PrinterCondition::kDeadline: return DeviceCondition::kNotReady;
     case PrinterCondition::kWritten:
+    case PrinterCondition::kProgress:
     case PrinterCondition::kOtherFailure:
     case PrinterCondition::kBreak: break;
   }
   return DeviceCondition::kOther;
 }
 
+// How long a printer may make no progress (take no byte, or a print job not be taken) before it counts as
+// not ready: "Device timeout". Every wait of every system gets its deadline from here.
+constexpr std::chrono::milliseconds kPrinterBusyLimit{30000};
+
+// The waits of every port: each call on a printer may take the busy limit, watching for the break.
+struct PrinterWaitRule {
+  std::chrono::milliseconds busy_limit;
+  BreakWatch* watch;
+};
+
+// A span of time as the causes name it ("30 seconds").
+std::string DurationText(std::chrono::milliseconds span) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g seconds", static_cast<double>(span.count()) / 1000.0);
+  return text;
+}
+
+// The cause of a failed write or close: what the device told; after the deadline passed, first that the
+// printer made no progress for the busy limit, then what the system tells of the job left behind.
+std::string CauseOf(PrinterCondition condition, const PrinterDevice& device, std::chrono::milliseconds busy_limit) {
+  std::string told = device.FailureCause();
+  if (condition != PrinterCondition::kDeadline) return told;
+  std::string label = device.Label();
+  std::string cause = (label.empty() ? "" : label + ": ") + "no progress for " + DurationText(busy_limit);
+  return told.empty() ? cause : cause + "\n" + told;
+}
+
 // Raises what a failed write or close of a printer means: the break, or the error of its condition
-// with the cause the device told.
+// with its cause.
 [[noreturn]] void RaisePrinterFailure(PrinterCondition condition, std::string cause) {
   if (condition == PrinterCondition::kBreak) RaiseError(kBreakPiece);
   RaiseError(DeviceFailureError(ConditionOf(condition), DeviceKind::kCharacterDevice), std::move(cause));
@@ -51,7 +81,8 @@ bool IsBreakKey(const Key& key) { return key == CharacterKey(3) || key.name == K
 // its one platform descriptor from the first open until the close of everything.
 class PrinterPort {
  public:
-  PrinterPort(PrinterPlatform& platform, int number) : platform_(platform), number_(number) {}
+  PrinterPort(PrinterPlatform& platform, int number, const PrinterWaitRule& rule)
+      : platform_(platform), number_(number), rule_(rule) {}
 
   // Opens the port's descriptor unless it is open already; kDeviceUnavailable when the port cannot be
   // opened.
@@ -67,8 +98,11 @@ class PrinterPort {
     if (!device_) return;
     ForgetHeldLineEnds();
     std::unique_ptr<PrinterDevice> device = std::move(device_);
-    PrinterCondition condition = device->Close();
-    if (condition != PrinterCondition::kWritten) RaisePrinterFailure(condition, device->FailureCause());
+    PrinterCondition condition;
+    do {
+      condition = device->Close(NextWait());  // each step of progress gives the job the busy limit again
+    } while (condition == PrinterCondition::kProgress);
+    if (condition != PrinterCondition::kWritten) RaisePrinterFailure(condition, CauseOf(condition, *device, rule_.busy_limit));
   }
 
   // Sends a byte as it is and moves the column for it (the RawOption route).
@@ -108,13 +142,18 @@ class PrinterPort {
   // One platform write of one byte; a failure becomes the error of its condition. The port is given
   // up first, so that the close of everything after it waits for nothing more on this port.
   void Write(uint8_t byte) {
-    PrinterCondition condition = device_->WriteByte(byte);
+    PrinterCondition condition = device_->WriteByte(byte, NextWait());
     if (condition != PrinterCondition::kWritten) {
-      std::string cause = device_->FailureCause();
+      std::string cause = CauseOf(condition, *device_, rule_.busy_limit);
       ForgetHeldLineEnds();
       device_.reset();
       RaisePrinterFailure(condition, std::move(cause));
     }
+  }
+
+  // The wait of one call on the device: the busy limit from now, the break watched meanwhile.
+  PrinterWait NextWait() const {
+    return PrinterWait{std::chrono::steady_clock::now() + rule_.busy_limit, rule_.watch};
   }
 
   void ForgetHeldLineEnds() {
@@ -135,6 +174,7 @@ class PrinterPort {
 
   PrinterPlatform& platform_;
   int number_;
+  const PrinterWaitRule& rule_;
   int width_ = kStartWidth;
   uint8_t column_ = 0;
   bool last_was_carriage_return_ = false;
@@ -188,9 +228,11 @@ class PrinterTargetRecord : public PrintTarget {
 }  // namespace
 
 struct PrinterPorts::State {
-  explicit State(PrinterPlatform& platform)
-      : ports{PrinterPort(platform, 1), PrinterPort(platform, 2), PrinterPort(platform, 3)},
+  State(PrinterPlatform& platform, BreakWatch* watch)
+      : rule{kPrinterBusyLimit, watch},
+        ports{PrinterPort(platform, 1, rule), PrinterPort(platform, 2, rule), PrinterPort(platform, 3, rule)},
         target(ports[0]) {}
+  PrinterWaitRule rule;
   std::array<PrinterPort, kPrinterPortCount> ports;
   PrinterTargetRecord target;
 };
@@ -253,7 +295,8 @@ bool ReadRawOption(std::string_view option_text) {
   return true;
 }
 
-PrinterPorts::PrinterPorts(PrinterPlatform& platform) : state_(std::make_unique<State>(platform)) {}
+PrinterPorts::PrinterPorts(PrinterPlatform& platform, BreakWatch* watch)
+    : state_(std::make_unique<State>(platform, watch)) {}
 
 PrinterPorts::~PrinterPorts() = default;
 

@@ -60,8 +60,9 @@ class WatchedKeys : public KeySource, public BreakWatch {
 
 class PrinterPorts {
  public:
-  // Ports reached through the system's printer platform, which must outlive them.
-  explicit PrinterPorts(PrinterPlatform& platform);
+  // Ports reached through the system's printer platform, which must outlive them; every wait on a printer
+  // watches watch for the break (none: nullptr).
+  explicit PrinterPorts(PrinterPlatform& platform, BreakWatch* watch = nullptr);
   ~PrinterPorts();
   PrinterPorts(const PrinterPorts&) = delete;
   PrinterPorts& operator=(const PrinterPorts&) = delete;

@@ -23,9 +23,9 @@ class System {
   virtual StandardError& Errors() = 0;
   // The local wall clock.
   virtual Clock& LocalClock() = 0;
-  // The printer ports LPT1 to LPT3, their waits watching the keys for the break; called once, after the
-  // console session opened.
-  virtual std::unique_ptr<PrinterPlatform> MakePrinters(BreakWatch& watch) = 0;
+  // The printer ports LPT1 to LPT3; called once, after the console session opened (a wait on a printer may
+  // look at its keyboard for the break).
+  virtual std::unique_ptr<PrinterPlatform> MakePrinters() = 0;
 };
 
 // The system the program was built for.

@@ -15,23 +15,15 @@
 
 #include "common/pseudo_terminal.h"
 #include "reference/expected_output.h"
+#include "support/print_answers.h"
 #include "support/print_scheduler.h"
 #include "support/program_run.h"
 
 namespace {
 
-// Manual yes, Enter at the ready prompt, two sets printed and shown, the rest declined.
-constexpr char kManualAndTwoSets[] = "Y\r\r2\rY\rY\rN\rN\rN\r";
 
-// The set lines as the review showed them on the screen, each with the printer's line end.
-std::string SetBytesShown(const std::string& output) {
-  std::string bytes;
-  const std::string start = " Lotto Quick pick : ";
-  for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
-    bytes += output.substr(at, output.find('\r', at) - at) + "\r\n";
-  }
-  return bytes;
-}
+using print_answers::kManualAndTwoSets;
+using print_answers::SetBytesShown;
 
 // A pseudo-terminal standing in for a serial printer: the master side collects what is printed while
 // the program runs. The test holds the slave open too, so the line never hangs up between jobs.

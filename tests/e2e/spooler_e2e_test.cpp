@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reference/expected_output.h"
+#include "support/print_answers.h"
 #include "support/print_scheduler.h"
 #include "support/program_run.h"
 #include "support/pty_dialogue.h"
@@ -111,11 +112,10 @@ TEST_F(SpoolerRun, Lpt1NotSetPrintsOnTheDefaultQueue) {
   EXPECT_EQ(scheduler_.Jobs(), PrintedJobs(script, RunOptions{}.frozen_time));  // a raw queue: bytes unchanged
 }
 
-// On the default queue the program's own text filter makes the pages: a job that holds only the manual
-// is one sheet, not a second blank one for the line end after its closing form feed. A command of
-// NUMORA_LPT1 gets every byte, so there that line end starts a page of its own.
-TEST_F(SpoolerRun, ManualAloneIsOneSheetOnTheDefaultQueue) {
-  if (access("/dev/lp0", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/lp0, which is then LPT1";
+// On the default queue and on queue:NAME the program's own text filter makes the pages: a job that holds
+// only the manual is one sheet, not a second blank one for the line end after its closing form feed. A
+// command of NUMORA_LPT1 gets every byte, so there that line end starts a page of its own.
+TEST_F(SpoolerRun, ManualAloneIsOneSheetOnTheDefaultQueueAndANamedQueue) {
   if (access("/usr/lib/cups/filter/texttopdf", X_OK) != 0) {
     GTEST_SKIP() << "no text filter (Debian package cups-filters)";
   }
@@ -128,12 +128,19 @@ TEST_F(SpoolerRun, ManualAloneIsOneSheetOnTheDefaultQueue) {
     int pages;
   };
   const Case kCases[] = {
-      {"the manual alone", "", "Y\r\r1\rN\rN\rN\rN\rN\r", 1},
-      {"the manual and two sets", "", "Y\r\r2\rY\rN\rN\rN\rN\r", 2},
-      {"the manual alone through a command", "|lp -t NUMORA -o cpi=12 -o lpi=8", "Y\r\r1\rN\rN\rN\rN\rN\r", 2},
+      {"the manual alone", "", print_answers::kManualAlone, 1},
+      {"the manual and two sets", "", print_answers::kManualAndTwoSetsPrinted, 2},
+      {"the manual alone on queue:NAME", "queue:numora-text", print_answers::kManualAlone, 1},
+      {"the manual and two sets on queue:NAME", "queue:numora-text", print_answers::kManualAndTwoSetsPrinted, 2},
+      {"the manual alone through a command", "|lp -t NUMORA -o cpi=12 -o lpi=8", print_answers::kManualAlone, 2},
   };
+  const bool lp0 = access("/dev/lp0", F_OK) == 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    if (lp0 && c.lpt1.empty()) {
+      std::cerr << "skipped \"" << c.name << "\": this machine has /dev/lp0, which is then LPT1\n";
+      continue;
+    }
     RunOptions options;
     options.environment = scheduler_.Environment();
     if (!c.lpt1.empty()) options.environment["NUMORA_LPT1"] = c.lpt1;
@@ -177,6 +184,7 @@ TEST_F(SpoolerRun, RefusedJobIsADeviceIoErrorWithTheSpoolersMessage) {
        "lp: Destination \"numora-rejecting\" is not accepting jobs."},
       {"|lp -o raw", "lp -o raw", "lp: Error - No default destination."},
       {"", "lp -t NUMORA -o cpi=12 -o lpi=8", "lp: Error - No default destination."},  // the default, no queue
+      {"queue:nosuch", "lp -t NUMORA -d nosuch -o cpi=12 -o lpi=8", "lp: Error - The printer or class does not exist."},
   };
   RunScript script;
   script.passes = {PrintedPass(1, "N")};
@@ -215,8 +223,9 @@ TEST_F(SpoolerRun, SchedulerThatDoesNotAnswerIsADeviceTimeoutAfter30Seconds) {
   EXPECT_GE(took, seconds(30));
   EXPECT_LT(took, seconds(45));
   EXPECT_EQ(MaskPlace(run.output), expected_output_ + FatalReportBytes("Device timeout"));
-  EXPECT_EQ(errors, "numora: LPT1 (lp -d numora-raw -o raw): no progress for 30 seconds; the command is left "
-                    "running, and its job may not have arrived\n");
+  EXPECT_EQ(errors, "numora: LPT1 (lp -d numora-raw -o raw): no progress for 30 seconds\n"
+                    "numora: LPT1 (lp -d numora-raw -o raw): the command is left running, and its job may not have "
+                    "arrived\n");
   scheduler_.Thaw();
   ASSERT_TRUE(scheduler_.WaitForJobs(1, milliseconds(30000)));
   EXPECT_EQ(scheduler_.Jobs(), PrintedJobs(script, RunOptions{}.frozen_time));

@@ -48,7 +48,7 @@ class FakePrinterPlatform : public PrinterPlatform {
    public:
     explicit Device(FakePrinterPlatform& platform) : platform_(platform) {}
     ~Device() override { ++platform_.closes; }
-    PrinterCondition WriteByte(uint8_t byte) override {
+    PrinterCondition WriteByte(uint8_t byte, const PrinterWait&) override {
       platform_.bytes += static_cast<char>(byte);
       return PrinterCondition::kWritten;
     }

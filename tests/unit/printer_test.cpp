@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/channels.h"
 #include "errors/run_time_error.h"
@@ -26,6 +28,9 @@ struct FakePort {
   PrinterCondition close_condition = PrinterCondition::kWritten;  // what the close of the port tells
   std::string cause;                                               // the cause of any failure
   bool prints_as_pages = false;                                    // a queue that turns text into pages
+  std::string label;                                               // how the port names itself
+  std::deque<PrinterCondition> close_steps;  // what the close tells before close_condition (kProgress ...)
+  std::vector<PrinterWait> waits;            // the wait each write and close was given
 };
 
 // Printer ports that, like the Linux printer drivers, refuse a second open while one is open.
@@ -46,7 +51,8 @@ class FakePrinterPlatform : public PrinterPlatform {
    public:
     explicit Device(FakePort& port) : port_(port) {}
     ~Device() override { ++port_.closes; }
-    PrinterCondition WriteByte(uint8_t byte) override {
+    PrinterCondition WriteByte(uint8_t byte, const PrinterWait& wait) override {
+      port_.waits.push_back(wait);
       if (!port_.conditions.empty()) {
         PrinterCondition condition = port_.conditions.front();
         port_.conditions.pop_front();
@@ -55,7 +61,14 @@ class FakePrinterPlatform : public PrinterPlatform {
       port_.bytes += static_cast<char>(byte);
       return PrinterCondition::kWritten;
     }
-    PrinterCondition Close() override { return port_.close_condition; }
+    PrinterCondition Close(const PrinterWait& wait) override {
+      port_.waits.push_back(wait);
+      if (port_.close_steps.empty()) return port_.close_condition;
+      PrinterCondition step = port_.close_steps.front();
+      port_.close_steps.pop_front();
+      return step;
+    }
+    std::string Label() const override { return port_.label; }
     std::string FailureCause() const override { return port_.cause; }
     bool PrintsAsPages() const override { return port_.prints_as_pages; }
 
@@ -314,7 +327,7 @@ TEST_F(PrinterTest, WriteConditionsRaiseTheirErrorsOnBothRoutes) {
   const Case cases[] = {
       {PrinterCondition::kOutOfPaper, kOutOfPaper},       {PrinterCondition::kNotReady, kDeviceTimeout},
       {PrinterCondition::kWriteFault, kDeviceFault},      {PrinterCondition::kNoUnit, kDeviceUnavailable},
-      {PrinterCondition::kOtherFailure, kDeviceIoError},
+      {PrinterCondition::kOtherFailure, kDeviceIoError},  {PrinterCondition::kDeadline, kDeviceTimeout},
   };
   auto channel = Open("bin");
   for (const Case& c : cases) {
@@ -324,7 +337,50 @@ TEST_F(PrinterTest, WriteConditionsRaiseTheirErrorsOnBothRoutes) {
     platform_.ports[1].conditions = {PrinterCondition::kWritten, c.condition};
     EXPECT_EQ(ErrorOf([&] { printer_.Target().PutLineEnd(); }), c.error);  // on the line feed after 13
   }
-  EXPECT_EQ(Printed(), std::string(5, '\r'));
+  EXPECT_EQ(Printed(), std::string(6, '\r'));
+}
+
+// Every call on a printer may wait 30 seconds from its start, watching the break; a close that makes
+// progress gets the 30 seconds again; a deadline that passes is "Device timeout", saying so before what
+// the system tells of the job left behind.
+TEST(PrinterWaitTest, EveryCallWaitsTheBusyLimitWatchingTheBreakAndATimeoutSaysSo) {
+  using std::chrono::seconds;
+  using Clock = std::chrono::steady_clock;
+  struct NoBreak : BreakWatch {
+    bool Watching() override { return true; }
+    bool BreakTyped() override { return false; }
+  } watch;
+  FakePrinterPlatform platform;
+  PrinterPorts printer(platform, &watch);
+  FakePort& lpt1 = platform.ports[1];
+  lpt1.label = "LPT1 (lp -d office)";
+  lpt1.cause = "LPT1 (lp -d office): the command is left running, and its job may not have arrived";
+  lpt1.close_steps = {PrinterCondition::kProgress, PrinterCondition::kProgress};
+  lpt1.close_condition = PrinterCondition::kDeadline;
+  Clock::time_point before = Clock::now();
+  PrintLine(printer.Target(), "x");
+  std::optional<RunTimeError> error = RaisedBy([&] { printer.CloseEverything(); });
+  Clock::time_point after = Clock::now();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->key(), (ErrorKey{kErrorGroup, kDeviceTimeout}));
+  EXPECT_EQ(error->cause(), "LPT1 (lp -d office): no progress for 30 seconds\n" + lpt1.cause);
+  ASSERT_EQ(lpt1.waits.size(), 6u);  // "x", 13, 10, and the close three times
+  for (size_t i = 0; i < lpt1.waits.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lpt1.waits[i].watch, &watch);
+    EXPECT_GE(lpt1.waits[i].deadline, before + seconds(30));
+    EXPECT_LE(lpt1.waits[i].deadline, after + seconds(30));
+    if (i > 0) {
+      EXPECT_GE(lpt1.waits[i].deadline, lpt1.waits[i - 1].deadline);
+    }
+  }
+
+  lpt1.cause.clear();
+  lpt1.conditions = {PrinterCondition::kDeadline};
+  error = RaisedBy([&] { printer.Target().PutChar('y'); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->key(), (ErrorKey{kErrorGroup, kDeviceTimeout}));
+  EXPECT_EQ(error->cause(), "LPT1 (lp -d office): no progress for 30 seconds");
 }
 
 TEST_F(PrinterTest, FailuresCarryTheCauseThePlatformTells) {

@@ -21,6 +21,10 @@ class WinePrefix : public testing::Environment {
 
   // The variables of every wine process of the run.
   std::vector<std::pair<std::string, std::string>> Variables() const;
+  // The prefix's directory (WINEPREFIX).
+  const std::string& prefix() const { return prefix_; }
+  // numora.exe.
+  const std::string& exe() const { return exe_; }
   // The Unix file that the prefix's LPT1 writes into.
   const std::string& lpt1_capture() const { return lpt1_capture_; }
   // Runs a wine tool of the prefix (e.g. {"reg", "add", ...}); true when it exits with status 0.

@@ -15,10 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -27,15 +25,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // Default devices of LPT1, LPT2 and LPT3.
 constexpr const char* kDefaultDevices[] = {"/dev/lp0", "/dev/lp1", "/dev/lp2"};
 
-// LPT1 without a device: the default print queue through the text filter, in a size that fits one
-// manual line across and the manual on one page, on Letter and A4 alike.
-const std::vector<std::string> kDefaultSpoolerWords = {"lp", "-t", "NUMORA", "-o", "cpi=12", "-o", "lpi=8"};
+// A print queue through its text filter, in a size that fits one manual line across and the manual on one
+// page, on Letter and A4 alike; LPT1 without a device is the default queue so.
+const std::vector<std::string> kTextQueueWords = {"lp", "-t", "NUMORA", "-o", "cpi=12", "-o", "lpi=8"};
 
 // Device majors of the parallel printer driver (lp) and of the USB devices, the USB printer (usblp) among them.
 constexpr unsigned int kParallelPrinterMajor = 6;
@@ -47,12 +44,16 @@ constexpr milliseconds kBusyPollSlice{100};
 constexpr milliseconds kBusyPause{10};
 constexpr milliseconds kExitPollSlice{20};
 
-// Waits up to time for the entries (poll's events) and for the keyboard; true when the break was typed.
-bool WaitWatching(std::vector<pollfd>& entries, milliseconds time, const PrinterWaits& waits) {
-  BreakWatch* watch = waits.watch;
-  int keyboard = watch != nullptr && watch->Watching() ? waits.keyboard_fd : -1;
+// A print queue by name, through lp and its text filter, with the options of the default queue.
+constexpr std::string_view kQueuePrefix = "queue:";
+
+// Waits up to time (at most until the wait's deadline) for the entries (poll's events) and for the
+// keyboard; true when the break was typed.
+bool WaitWatching(std::vector<pollfd>& entries, milliseconds time, const PrinterWait& wait, int keyboard_fd) {
+  BreakWatch* watch = wait.watch;
+  int keyboard = watch != nullptr && watch->Watching() ? keyboard_fd : -1;
   entries.push_back(pollfd{keyboard, POLLIN, 0});
-  int ready = poll(entries.data(), entries.size(), static_cast<int>(std::max(time, milliseconds::zero()).count()));
+  int ready = poll(entries.data(), entries.size(), static_cast<int>(std::min(time, wait.Left()).count()));
   pollfd keys = entries.back();
   entries.pop_back();
   if (ready < 0) {
@@ -60,13 +61,6 @@ bool WaitWatching(std::vector<pollfd>& entries, milliseconds time, const Printer
     return false;
   }
   return keyboard >= 0 && keys.revents != 0 && watch->BreakTyped();
-}
-
-// The busy limit in seconds, as the causes name it.
-std::string LimitText(milliseconds limit) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g seconds", static_cast<double>(limit.count()) / 1000.0);
-  return text;
 }
 
 // The condition of a printer driver that failed a write with EIO, from the status lines it reports.
@@ -91,41 +85,36 @@ PrinterCondition ConditionFromStatus(int fd, bool printer_driver, std::string& w
 // A printer device file on its descriptor.
 class DeviceFile : public PrinterDevice {
  public:
-  DeviceFile(int fd, bool printer_driver, std::string label, PrinterWaits waits)
-      : fd_(fd), printer_driver_(printer_driver), label_(std::move(label)), waits_(waits) {}
-  ~DeviceFile() override { DeviceFile::Close(); }
+  DeviceFile(int fd, bool printer_driver, std::string label, int keyboard_fd)
+      : fd_(fd), printer_driver_(printer_driver), label_(std::move(label)), keyboard_fd_(keyboard_fd) {}
+  ~DeviceFile() override { CloseDescriptor(); }
 
-  // Writes the byte, retrying while the printer is busy, up to the busy limit.
-  PrinterCondition WriteByte(uint8_t byte) override {
-    std::optional<Clock::time_point> busy_since;
+  // Writes the byte, retrying while the printer is busy, until the wait's deadline.
+  PrinterCondition WriteByte(uint8_t byte, const PrinterWait& wait) override {
     bool ready_but_refused = false;
+    cause_.clear();
     for (;;) {
       ssize_t written = write(fd_, &byte, 1);
       if (written == 1) return PrinterCondition::kWritten;
       if (written < 0 && errno == EINTR) continue;
       if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Failure(errno);
-      Clock::time_point now = Clock::now();
-      if (!busy_since) busy_since = now;
-      auto left = waits_.busy_limit - std::chrono::duration_cast<milliseconds>(now - *busy_since);
-      if (left <= milliseconds::zero()) {
-        cause_ = label_ + ": the printer took nothing for " + LimitText(waits_.busy_limit);
-        return PrinterCondition::kNotReady;
-      }
+      milliseconds left = wait.Left();
+      if (left <= milliseconds::zero()) return PrinterCondition::kDeadline;
       // A driver that says "ready" and still refuses cannot be polled: pause instead of spinning.
       if (ready_but_refused) std::this_thread::sleep_for(std::min(left, kBusyPause));
       std::vector<pollfd> entries = {{fd_, POLLOUT, 0}};
-      if (WaitWatching(entries, std::min(left, kBusyPollSlice), waits_)) return PrinterCondition::kBreak;
+      if (WaitWatching(entries, kBusyPollSlice, wait, keyboard_fd_)) return PrinterCondition::kBreak;
       ready_but_refused = (entries[0].revents & POLLOUT) != 0;
     }
   }
 
   // Closes the descriptor; a failure of the close is ignored: the port is released either way.
-  PrinterCondition Close() override {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+  PrinterCondition Close(const PrinterWait&) override {
+    CloseDescriptor();
     return PrinterCondition::kWritten;
   }
 
+  std::string Label() const override { return label_; }
   std::string FailureCause() const override { return cause_; }
 
  private:
@@ -144,10 +133,15 @@ class DeviceFile : public PrinterDevice {
     return condition;
   }
 
+  void CloseDescriptor() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
   int fd_;
   bool printer_driver_;
   std::string label_;
-  PrinterWaits waits_;
+  int keyboard_fd_;
   std::string cause_;
 };
 
@@ -155,49 +149,58 @@ class DeviceFile : public PrinterDevice {
 // command's. Writing and waiting for it at the close make no progress while it takes nothing.
 class Spooler : public PrinterDevice {
  public:
-  Spooler(std::unique_ptr<ChildCommand> command, std::string label, PrinterWaits waits, bool prints_as_pages)
-      : command_(std::move(command)), label_(std::move(label)), waits_(waits), prints_as_pages_(prints_as_pages) {}
+  Spooler(std::unique_ptr<ChildCommand> command, std::string label, int keyboard_fd, bool prints_as_pages)
+      : command_(std::move(command)), label_(std::move(label)), keyboard_fd_(keyboard_fd),
+        prints_as_pages_(prints_as_pages) {}
 
-  // Writes the byte; a full pipe is waited for while the command runs, up to the busy limit.
-  PrinterCondition WriteByte(uint8_t byte) override {
-    std::optional<Clock::time_point> busy_since;
+  // Writes the byte; a full pipe is waited for while the command runs, until the wait's deadline.
+  PrinterCondition WriteByte(uint8_t byte, const PrinterWait& wait) override {
     for (;;) {
       ssize_t written = WriteToPipe(byte);
       if (written == 1) return PrinterCondition::kWritten;
       if (written < 0 && errno == EINTR) continue;
-      if (written < 0 && errno == EPIPE) return StoppedTaking();
+      if (written < 0 && errno == EPIPE) return StoppedTaking(wait);
       if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         cause_ = label_ + ": " + std::strerror(errno);
         return PrinterCondition::kOtherFailure;
       }
-      Clock::time_point now = Clock::now();
-      if (!busy_since) busy_since = now;
-      auto left = waits_.busy_limit - std::chrono::duration_cast<milliseconds>(now - *busy_since);
-      if (left <= milliseconds::zero()) return TimedOut();
+      if (wait.Left() <= milliseconds::zero()) return LeftRunning();
       std::vector<pollfd> entries = {{command_->input_fd(), POLLOUT, 0}};
-      if (Await(entries, left)) return PrinterCondition::kBreak;
+      if (Await(entries, milliseconds::max(), wait)) return PrinterCondition::kBreak;
     }
   }
 
   // Ends the job: the command takes what is left in the pipe, sees the end of its input, and is waited
-  // for while it hands the job to the spooler. Each byte it takes is progress.
-  PrinterCondition Close() override {
-    size_t unread = command_->Unread();
-    progress_at_ = Clock::now();
+  // for while it hands the job to the spooler. Each byte it takes is progress, given back as such so
+  // that the next call waits again.
+  PrinterCondition Close(const PrinterWait& wait) override {
     // What is left is looked at while the pipe is open: the pipe cannot tell when it has been emptied.
-    while (unread > 0 && !command_->Ended()) {
-      std::optional<PrinterCondition> waited = AwaitProgress(unread, kExitPollSlice);
-      if (waited) return *waited;
+    while (command_->input_fd() >= 0) {
+      size_t unread = command_->Unread();
+      if (unread == 0) {
+        command_->CloseInput();
+        break;
+      }
+      if (command_->Ended()) return Outcome();
+      if (closing_ && unread < unread_) {
+        unread_ = unread;
+        return PrinterCondition::kProgress;
+      }
+      closing_ = true;
+      unread_ = unread;
+      if (wait.Left() <= milliseconds::zero()) return LeftRunning();
+      std::vector<pollfd> entries;
+      if (Await(entries, kExitPollSlice, wait)) return PrinterCondition::kBreak;
     }
-    if (command_->Ended() && command_->Unread() > 0) return Outcome();
-    command_->CloseInput();
     while (!command_->Ended()) {
-      std::optional<PrinterCondition> waited = AwaitProgress(unread, milliseconds::max());
-      if (waited) return *waited;
+      if (wait.Left() <= milliseconds::zero()) return LeftRunning();
+      std::vector<pollfd> entries;
+      if (Await(entries, milliseconds::max(), wait)) return PrinterCondition::kBreak;
     }
     return Outcome();
   }
 
+  std::string Label() const override { return label_; }
   std::string FailureCause() const override { return cause_; }
   bool PrintsAsPages() const override { return prints_as_pages_; }
 
@@ -223,46 +226,29 @@ class Spooler : public PrinterDevice {
     return written;
   }
 
-  // One wait of the close, up to slice: what ended the close (the busy limit, the break), or nothing.
-  // unread: what was left in the pipe when progress was last seen.
-  std::optional<PrinterCondition> AwaitProgress(size_t& unread, milliseconds slice) {
-    Clock::time_point now = Clock::now();
-    size_t left_over = command_->Unread();
-    if (left_over < unread) progress_at_ = now;
-    unread = left_over;
-    auto left = waits_.busy_limit - std::chrono::duration_cast<milliseconds>(now - progress_at_);
-    if (left <= milliseconds::zero()) return TimedOut();
-    std::vector<pollfd> entries;
-    if (Await(entries, std::min(left, slice))) return PrinterCondition::kBreak;
-    return std::nullopt;
-  }
-
-  // Waits for the entries, the command's end and its error messages (which are taken), and the keyboard;
-  // true when the break was typed.
-  bool Await(std::vector<pollfd>& entries, milliseconds left) {
-    milliseconds slice = left;
+  // Waits up to slice (at most until the wait's deadline) for the entries, the command's end and its
+  // error messages (which are taken), and the keyboard; true when the break was typed.
+  bool Await(std::vector<pollfd>& entries, milliseconds slice, const PrinterWait& wait) {
     if (command_->exit_fd() >= 0) {
       entries.push_back({command_->exit_fd(), POLLIN, 0});
     } else {
       slice = std::min(slice, kExitPollSlice);
     }
     entries.push_back({command_->errors_fd(), POLLIN, 0});
-    bool break_typed = WaitWatching(entries, slice, waits_);
+    bool break_typed = WaitWatching(entries, slice, wait, keyboard_fd_);
     command_->TakeErrors();
     return break_typed;
   }
 
-  // The command no longer reads its input: it is given the busy limit to end, for its last words.
-  PrinterCondition StoppedTaking() {
-    Clock::time_point since = Clock::now();
+  // The command no longer reads its input: it is given until the deadline to end, for its last words.
+  PrinterCondition StoppedTaking(const PrinterWait& wait) {
     while (!command_->Ended()) {
-      auto left = waits_.busy_limit - std::chrono::duration_cast<milliseconds>(Clock::now() - since);
-      if (left <= milliseconds::zero()) {
+      if (wait.Left() <= milliseconds::zero()) {
         cause_ = ErrorLines() + label_ + ": the command stopped taking the job and is left running";
         return PrinterCondition::kOtherFailure;
       }
       std::vector<pollfd> entries;
-      if (Await(entries, left)) return PrinterCondition::kBreak;
+      if (Await(entries, milliseconds::max(), wait)) return PrinterCondition::kBreak;
     }
     return Outcome();
   }
@@ -281,11 +267,10 @@ class Spooler : public PrinterDevice {
     return PrinterCondition::kOtherFailure;
   }
 
-  // No progress for the busy limit: the command is left to finish on its own.
-  PrinterCondition TimedOut() {
-    cause_ = ErrorLines() + label_ + ": no progress for " + LimitText(waits_.busy_limit) +
-             "; the command is left running, and its job may not have arrived";
-    return PrinterCondition::kNotReady;
+  // The deadline passed without progress: the command is left to finish on its own.
+  PrinterCondition LeftRunning() {
+    cause_ = ErrorLines() + label_ + ": the command is left running, and its job may not have arrived";
+    return PrinterCondition::kDeadline;
   }
 
   // The command's own error messages, each a line that names the port and the command.
@@ -297,9 +282,10 @@ class Spooler : public PrinterDevice {
 
   std::unique_ptr<ChildCommand> command_;
   std::string label_;
-  PrinterWaits waits_;
+  int keyboard_fd_;
   bool prints_as_pages_;
-  Clock::time_point progress_at_;
+  bool closing_ = false;  // the close has looked at the pipe before
+  size_t unread_ = 0;     // what the pipe held then
   std::string cause_;
 };
 
@@ -324,7 +310,7 @@ std::string SettingText(const PrinterSetting& setting) {
 }
 
 // Opens a printer device by path: it must be a character device; it is switched to raw mode.
-std::unique_ptr<PrinterDevice> OpenDevicePath(const PrinterSetting& setting, const PrinterWaits& waits,
+std::unique_ptr<PrinterDevice> OpenDevicePath(const PrinterSetting& setting, int keyboard_fd,
                                               std::string& cause) {
   const std::string& path = setting.value;
   int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -348,7 +334,7 @@ std::unique_ptr<PrinterDevice> OpenDevicePath(const PrinterSetting& setting, con
     close(fd);
     return nullptr;
   }
-  return std::make_unique<DeviceFile>(fd, printer_driver, setting.port_name + " (" + path + ")", waits);
+  return std::make_unique<DeviceFile>(fd, printer_driver, setting.port_name + " (" + path + ")", keyboard_fd);
 }
 
 // The words of a spooler command line, split on blanks.
@@ -375,7 +361,7 @@ std::string JoinWords(const std::vector<std::string>& words) {
 // Starts a spooler command (program: its path, or a name searched on PATH) fed through a pipe;
 // prints_as_pages: the command is the program's own text filter queue.
 std::unique_ptr<PrinterDevice> StartSpooler(const PrinterSetting& setting, const std::string& program,
-                                            const std::vector<std::string>& words, const PrinterWaits& waits,
+                                            const std::vector<std::string>& words, int keyboard_fd,
                                             bool prints_as_pages, std::string& cause) {
   if (words.empty()) {
     cause = SettingText(setting) + "no command after the |";
@@ -387,21 +373,43 @@ std::unique_ptr<PrinterDevice> StartSpooler(const PrinterSetting& setting, const
     cause = SettingText(setting) + "cannot start " + words[0] + ": " + std::strerror(error);
     return nullptr;
   }
-  return std::make_unique<Spooler>(std::move(command), setting.port_name + " (" + JoinWords(words) + ")", waits,
+  return std::make_unique<Spooler>(std::move(command), setting.port_name + " (" + JoinWords(words) + ")", keyboard_fd,
                                    prints_as_pages);
+}
+
+// Starts lp for a print queue (the default one when queue is nullptr) printed through its text filter in a
+// size that fits one manual line across and the manual on one page; the line ends after the job's last
+// form feed are then held back.
+std::unique_ptr<PrinterDevice> StartTextQueue(const PrinterSetting& setting, const std::string* queue,
+                                              int keyboard_fd, std::string& cause) {
+  std::vector<std::string> words = kTextQueueWords;
+  if (queue != nullptr) words.insert(words.begin() + 3, {"-d", *queue});
+  std::string lp = FindCommandOnPath(words[0]);
+  if (lp.empty()) {
+    cause = SettingText(setting) + "there is no lp command on PATH";
+    return nullptr;
+  }
+  return StartSpooler(setting, lp, words, keyboard_fd, true, cause);
 }
 
 }  // namespace
 
-std::unique_ptr<PrinterDevice> OpenPrinterSetting(const PrinterSetting& setting, const PrinterWaits& waits,
-                                                  std::string& cause) {
+std::unique_ptr<PrinterDevice> OpenPrinterSetting(const PrinterSetting& setting, int keyboard_fd, std::string& cause) {
   cause.clear();
   if (!setting.value.empty() && setting.value.front() == '|') {
     std::vector<std::string> words = SplitWords(std::string_view(setting.value).substr(1));
     // A command of the user's own gets every byte: it may be a raw queue.
-    return StartSpooler(setting, words.empty() ? std::string() : words[0], words, waits, false, cause);
+    return StartSpooler(setting, words.empty() ? std::string() : words[0], words, keyboard_fd, false, cause);
   }
-  return OpenDevicePath(setting, waits, cause);
+  if (setting.value.rfind(kQueuePrefix, 0) == 0) {
+    std::string queue = setting.value.substr(kQueuePrefix.size());
+    if (queue.empty()) {
+      cause = SettingText(setting) + "no queue named after " + std::string(kQueuePrefix);
+      return nullptr;
+    }
+    return StartTextQueue(setting, &queue, keyboard_fd, cause);
+  }
+  return OpenDevicePath(setting, keyboard_fd, cause);
 }
 
 std::string FindCommandOnPath(const std::string& name) {
@@ -442,13 +450,12 @@ std::unique_ptr<PrinterDevice> LinuxPrinterPlatform::OpenPort(int port) {
   struct stat info {};
   if (port == 1 && value == nullptr && stat(setting.value.c_str(), &info) != 0) {
     int missing = errno;
-    std::string lp = FindCommandOnPath(kDefaultSpoolerWords[0]);
-    if (lp.empty()) {
+    if (FindCommandOnPath(kTextQueueWords[0]).empty()) {
       cause_ = SettingText(setting) + std::strerror(missing) + ", and there is no lp command on PATH";
       return nullptr;
     }
-    setting.value = "|" + JoinWords(kDefaultSpoolerWords);
-    return StartSpooler(setting, lp, kDefaultSpoolerWords, waits_, true, cause_);
+    setting.value = "|" + JoinWords(kTextQueueWords);
+    return StartTextQueue(setting, nullptr, keyboard_fd_, cause_);
   }
-  return OpenPrinterSetting(setting, waits_, cause_);
+  return OpenPrinterSetting(setting, keyboard_fd_, cause_);
 }

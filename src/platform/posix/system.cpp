@@ -58,8 +58,8 @@ class PosixSystem final : public System {
   StandardOutput& Output() override { return out_; }
   StandardError& Errors() override { return errors_; }
   Clock& LocalClock() override { return clock_; }
-  std::unique_ptr<PrinterPlatform> MakePrinters(BreakWatch& watch) override {
-    return std::make_unique<LinuxPrinterPlatform>(PrinterWaits{kPrinterBusyLimit, &watch, console_.keyboard_fd()});
+  std::unique_ptr<PrinterPlatform> MakePrinters() override {
+    return std::make_unique<LinuxPrinterPlatform>(console_.keyboard_fd());
   }
 
  private:

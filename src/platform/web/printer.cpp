@@ -9,7 +9,7 @@ namespace {
 
 class PagePrintJob : public PrinterDevice {
  public:
-  PrinterCondition WriteByte(uint8_t byte) override {
+  PrinterCondition WriteByte(uint8_t byte, const PrinterWait&) override {
     if (bytes_.size() >= PagePrinters::kLargestJob) {
       cause_ = "LPT1: the page keeps print jobs of at most " + std::to_string(PagePrinters::kLargestJob >> 20) +
                " MB";
@@ -18,11 +18,12 @@ class PagePrintJob : public PrinterDevice {
     bytes_ += static_cast<char>(byte);
     return PrinterCondition::kWritten;
   }
-  PrinterCondition Close() override {
+  PrinterCondition Close(const PrinterWait&) override {
     if (!bytes_.empty()) page::OfferPrintJob(bytes_, PrintablePages(bytes_));
     bytes_.clear();
     return PrinterCondition::kWritten;
   }
+  std::string Label() const override { return "LPT1"; }
   std::string FailureCause() const override { return cause_; }
 
  private:

@@ -88,7 +88,7 @@ class PageSystem final : public System {
   StandardOutput& Output() override { return out_; }
   StandardError& Errors() override { return errors_; }
   Clock& LocalClock() override { return clock_; }
-  std::unique_ptr<PrinterPlatform> MakePrinters(BreakWatch&) override { return std::make_unique<PagePrinters>(); }
+  std::unique_ptr<PrinterPlatform> MakePrinters() override { return std::make_unique<PagePrinters>(); }
 
  private:
   PageConsole console_;

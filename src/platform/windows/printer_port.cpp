@@ -1,16 +1,15 @@
 // The printer ports: NUMORA_LPTn read, a device path written byte by byte with overlapped writes so that
-// the busy limit and the break hold while the device waits, and the device's errors read into printer
+// the deadline and the break hold while the device waits, and the device's errors read into printer
 // conditions.
 #include "platform/windows/printer_port.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <optional>
-
-#include "platform/windows/windows_text.h"
 
 namespace {
 
-constexpr DWORD kLookMs = 50;
+// How often a wait looks at the keyboard for the break.
+constexpr DWORD kBreakLookMs = 50;
 
 // Windows error codes of a device write, as printer conditions.
 PrinterCondition ConditionOf(DWORD error) {
@@ -27,19 +26,19 @@ PrinterCondition ConditionOf(DWORD error) {
 // A device opened for overlapped writes: each byte one WriteFile, waited for while the keys are watched.
 class DevicePrinter final : public PrinterDevice {
  public:
-  DevicePrinter(HANDLE handle, const PrinterUse& use)
-      : label_(use.label), handle_(handle), waits_(use.waits), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  DevicePrinter(HANDLE handle, HANDLE event, std::string label) : label_(std::move(label)), handle_(handle), event_(event) {}
   ~DevicePrinter() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     if (event_ != nullptr) CloseHandle(event_);
   }
 
-  PrinterCondition WriteByte(uint8_t byte) override;
-  PrinterCondition Close() override {
+  PrinterCondition WriteByte(uint8_t byte, const PrinterWait& wait) override;
+  PrinterCondition Close(const PrinterWait&) override {
     BOOL closed = CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     return closed ? PrinterCondition::kWritten : Failed(GetLastError());
   }
+  std::string Label() const override { return label_; }
   std::string FailureCause() const override { return cause_; }
 
  private:
@@ -47,17 +46,17 @@ class DevicePrinter final : public PrinterDevice {
     cause_ = label_ + ": " + SystemMessage(error);
     return ConditionOf(error);
   }
-  PrinterCondition AwaitWrite(OVERLAPPED& pending);
+  PrinterCondition AwaitWrite(OVERLAPPED& pending, const PrinterWait& wait);
 
   std::string label_;
   HANDLE handle_;
-  PrinterWaits waits_;
   HANDLE event_;
   uint64_t position_ = 0;  // where the next byte goes when the device is a file
   std::string cause_;
 };
 
-PrinterCondition DevicePrinter::WriteByte(uint8_t byte) {
+PrinterCondition DevicePrinter::WriteByte(uint8_t byte, const PrinterWait& wait) {
+  cause_.clear();
   OVERLAPPED pending{};
   pending.hEvent = event_;
   pending.Offset = static_cast<DWORD>(position_);
@@ -66,20 +65,19 @@ PrinterCondition DevicePrinter::WriteByte(uint8_t byte) {
   if (!WriteFile(handle_, &byte, 1, nullptr, &pending) && GetLastError() != ERROR_IO_PENDING) {
     return Failed(GetLastError());
   }
-  return AwaitWrite(pending);
+  return AwaitWrite(pending, wait);
 }
 
-// Waits for an overlapped write; one that the break or the busy limit ends is cancelled.
-PrinterCondition DevicePrinter::AwaitWrite(OVERLAPPED& pending) {
-  PrinterCondition waited = WaitWatched(waits_, [&] { return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0; });
+// Waits on the write's event for the overlapped write; one that the break or the deadline ends is
+// cancelled.
+PrinterCondition DevicePrinter::AwaitWrite(OVERLAPPED& pending, const PrinterWait& wait) {
+  PrinterCondition waited =
+      WaitWatched(wait, [&](DWORD ms) { return WaitForSingleObject(event_, ms) == WAIT_OBJECT_0; });
   if (waited != PrinterCondition::kWritten) CancelIoEx(handle_, &pending);
   DWORD written = 0;
   if (!GetOverlappedResult(handle_, &pending, &written, TRUE)) {
     DWORD error = GetLastError();
-    if (error == ERROR_OPERATION_ABORTED && waited != PrinterCondition::kWritten) {
-      if (waited == PrinterCondition::kNotReady) cause_ = label_ + ": the printer took nothing for " + LimitText(waits_.busy_limit);
-      return waited;
-    }
+    if (error == ERROR_OPERATION_ABORTED && waited != PrinterCondition::kWritten) return waited;
     return Failed(error);
   }
   if (written != 1) return Failed(ERROR_WRITE_FAULT);
@@ -110,20 +108,13 @@ bool StartsWithIgnoringCase(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
-std::string LimitText(std::chrono::milliseconds limit) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g seconds", static_cast<double>(limit.count()) / 1000.0);
-  return text;
-}
-
-PrinterCondition WaitWatched(const PrinterWaits& waits, const std::function<bool()>& done) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!done()) {
-    if (waits.watch != nullptr && waits.watch->Watching() && waits.watch->BreakTyped()) return PrinterCondition::kBreak;
-    if (std::chrono::steady_clock::now() - start >= waits.busy_limit) return PrinterCondition::kNotReady;
-    Sleep(kLookMs);
+PrinterCondition WaitWatched(const PrinterWait& wait, const std::function<bool(DWORD)>& done_within) {
+  for (;;) {
+    const DWORD left = static_cast<DWORD>(std::min<long long>(wait.Left().count(), kBreakLookMs));
+    if (done_within(left)) return PrinterCondition::kWritten;
+    if (wait.BreakTyped()) return PrinterCondition::kBreak;
+    if (left == 0) return PrinterCondition::kDeadline;
   }
-  return PrinterCondition::kWritten;
 }
 
 PrinterTarget TargetOfSetting(const std::string& value) {
@@ -132,7 +123,7 @@ PrinterTarget TargetOfSetting(const std::string& value) {
   return {PrinterKind::kDevice, value};
 }
 
-std::unique_ptr<PrinterDevice> OpenPrinterDevicePath(const std::string& path, const PrinterUse& use,
+std::unique_ptr<PrinterDevice> OpenPrinterDevicePath(const std::string& path, const std::string& label,
                                                      std::string& cause) {
   HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
@@ -140,7 +131,13 @@ std::unique_ptr<PrinterDevice> OpenPrinterDevicePath(const std::string& path, co
     cause = SystemMessage(GetLastError());
     return nullptr;
   }
-  return std::make_unique<DevicePrinter>(handle, use);
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (event == nullptr) {
+    cause = SystemMessage(GetLastError());
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return std::make_unique<DevicePrinter>(handle, event, label);
 }
 
 std::unique_ptr<PrinterDevice> WindowsPrinterPlatform::OpenPort(int port) {
@@ -154,13 +151,13 @@ std::unique_ptr<PrinterDevice> WindowsPrinterPlatform::OpenPort(int port) {
                                      : PrinterTarget{PrinterKind::kDevice, port_name + ":"};
   std::string shown = value ? (value->empty() ? "\"\"" : *value)
                             : target.kind == PrinterKind::kPagePrinter ? "the default printer" : target.name;
-  PrinterUse use{port_name + " (" + shown + ")", waits_};
+  const std::string label = port_name + " (" + shown + ")";
   std::string why;
   std::unique_ptr<PrinterDevice> device;
   switch (target.kind) {
-    case PrinterKind::kDevice: device = OpenPrinterDevicePath(target.name, use, why); break;
-    case PrinterKind::kRawPrinter: device = OpenRawPrinter(target.name, use, why); break;
-    case PrinterKind::kPagePrinter: device = OpenPagePrinter(target.name, use, why); break;
+    case PrinterKind::kDevice: device = OpenPrinterDevicePath(target.name, label, why); break;
+    case PrinterKind::kRawPrinter: device = spooler_.OpenRaw(target.name, label, why); break;
+    case PrinterKind::kPagePrinter: device = spooler_.OpenPages(target.name, label, why); break;
   }
   if (!device) cause_ = port_name + " is " + shown + " (" + variable + (value ? "" : " not set") + "): " + why;
   return device;

@@ -3,19 +3,13 @@
 // LPT3:), opened for writing and closed with the print job's outcome.
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/console_io.h"
 #include "platform/printer_devices.h"
-
-// How a port is waited for: the busy limit, and the keyboard watched meanwhile (none: nullptr).
-struct PrinterWaits {
-  std::chrono::milliseconds busy_limit = kPrinterBusyLimit;
-  BreakWatch* watch = nullptr;
-};
+#include "platform/windows/windows_text.h"
 
 // What a setting names.
 enum class PrinterKind : uint8_t {
@@ -32,34 +26,41 @@ struct PrinterTarget {
 // What the value of NUMORA_LPTn names.
 PrinterTarget TargetOfSetting(const std::string& value);
 
-// How an opened port names itself in the causes of its failures ("LPT1 (raw:office)"), and is waited for.
-struct PrinterUse {
-  std::string label;
-  PrinterWaits waits;
-};
-
-// Opens a device path for writing; nullptr when it cannot be opened, cause then tells why.
-std::unique_ptr<PrinterDevice> OpenPrinterDevicePath(const std::string& path, const PrinterUse& use,
+// Opens a device path for overlapped writes; label names the port in causes ("LPT1 (COM1:)"). nullptr when
+// it cannot be opened, cause then tells why.
+std::unique_ptr<PrinterDevice> OpenPrinterDevicePath(const std::string& path, const std::string& label,
                                                      std::string& cause);
-// Opens a Windows printer for one job of every byte as it is (RAW datatype).
-std::unique_ptr<PrinterDevice> OpenRawPrinter(const std::string& name, const PrinterUse& use, std::string& cause);
-// Opens a Windows printer (the default one for an empty name) for one job printed as pages.
-std::unique_ptr<PrinterDevice> OpenPagePrinter(const std::string& name, const PrinterUse& use, std::string& cause);
+
+// Waits until done_within(ms) (which waits up to ms for the awaited thing) says it is done, looking at the
+// break between its waits: kWritten, kBreak, or kDeadline once the wait's deadline has passed.
+PrinterCondition WaitWatched(const PrinterWait& wait, const std::function<bool(DWORD)>& done_within);
+
+// The print spooler: its library (winspool.drv) loaded when a Windows printer is first opened, and the jobs
+// whose calls into it are left to finish, waited for when it is destroyed (at the program's end).
+class PrintSpooler {
+ public:
+  PrintSpooler();
+  ~PrintSpooler();
+  PrintSpooler(const PrintSpooler&) = delete;
+  PrintSpooler& operator=(const PrintSpooler&) = delete;
+
+  // Opens a Windows printer for one job of every byte as it is (RAW datatype).
+  std::unique_ptr<PrinterDevice> OpenRaw(const std::string& name, const std::string& label, std::string& cause);
+  // Opens a Windows printer (the default one for an empty name) for one job printed as pages.
+  std::unique_ptr<PrinterDevice> OpenPages(const std::string& name, const std::string& label, std::string& cause);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 class WindowsPrinterPlatform : public PrinterPlatform {
  public:
-  explicit WindowsPrinterPlatform(PrinterWaits waits = {}) : waits_(waits) {}
   std::unique_ptr<PrinterDevice> OpenPort(int port) override;
   std::string OpenFailureCause() const override { return cause_; }
 
  private:
-  PrinterWaits waits_;
+  PrintSpooler spooler_;
   std::string cause_;
 };
-
-// The busy limit as the causes name it ("30 seconds").
-std::string LimitText(std::chrono::milliseconds limit);
-
-// Waits until done() is true, looking every 50 ms; the break typed meanwhile gives kBreak and a wait
-// longer than the busy limit kNotReady; kWritten when it is done.
-PrinterCondition WaitWatched(const PrinterWaits& waits, const std::function<bool()>& done);

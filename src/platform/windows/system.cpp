@@ -40,8 +40,8 @@ class WindowsSystem final : public System {
   StandardOutput& Output() override { return out_; }
   StandardError& Errors() override { return errors_; }
   Clock& LocalClock() override { return clock_; }
-  std::unique_ptr<PrinterPlatform> MakePrinters(BreakWatch& watch) override {
-    return std::make_unique<WindowsPrinterPlatform>(PrinterWaits{kPrinterBusyLimit, &watch});
+  std::unique_ptr<PrinterPlatform> MakePrinters() override {
+    return std::make_unique<WindowsPrinterPlatform>();
   }
 
  private:

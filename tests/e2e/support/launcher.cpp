@@ -34,10 +34,15 @@ ProgramUnderTest& ProgramSetting() {
 }
 
 // The variables the launcher gives: the zone, the program's own, the frozen clock and the terminal's kind.
+// A statically linked program reads FAKETIME itself (its test twin's wrapped clock); it gets no
+// LD_PRELOAD, which it could not use and would only hand on to the commands it starts (lp), leaving
+// libfaketime's files of those in /dev/shm.
 std::vector<std::pair<std::string, std::string>> LauncherVariables(const LaunchOptions& options) {
   std::vector<std::pair<std::string, std::string>> set = {{"TZ", "UTC"}};
   set.insert(set.end(), CurrentProgram().environment.begin(), CurrentProgram().environment.end());
-  if (!options.frozen_time.empty() && access(kFakeTimeLibrary, R_OK) == 0) {
+  if (!options.frozen_time.empty() && NUMORA_STATIC_PROGRAM) {
+    set.emplace_back("FAKETIME", options.frozen_time);
+  } else if (!options.frozen_time.empty() && access(kFakeTimeLibrary, R_OK) == 0) {
     set.insert(set.end(), {{"LD_PRELOAD", kFakeTimeLibrary},
                            {"FAKETIME", options.frozen_time},
                            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},

@@ -64,18 +64,34 @@ std::string AllBytes() {
   return all;
 }
 
+// The waits the program gives each call on a printer: the limit from now, the keyboard watched.
+struct Waits {
+  milliseconds limit{30000};
+  BreakWatch* watch = nullptr;
+  PrinterWait operator()() const { return PrinterWait{Clock::now() + limit, watch}; }
+};
+
 // Writes every byte; false at the first one that is not written.
-bool WriteAll(PrinterDevice& device, const std::string& bytes) {
+bool WriteAll(PrinterDevice& device, const std::string& bytes, const Waits& waits = {}) {
   for (unsigned char c : bytes) {
-    if (device.WriteByte(c) != PrinterCondition::kWritten) return false;
+    if (device.WriteByte(c, waits()) != PrinterCondition::kWritten) return false;
   }
   return true;
 }
 
 // Writes until a byte is not written (at most limit bytes); that byte's condition.
-PrinterCondition WriteUntilRefused(PrinterDevice& device, int limit = 1 << 22) {
+PrinterCondition WriteUntilRefused(PrinterDevice& device, const Waits& waits, int limit = 1 << 22) {
   PrinterCondition condition = PrinterCondition::kWritten;
-  for (int i = 0; i < limit && condition == PrinterCondition::kWritten; ++i) condition = device.WriteByte('x');
+  for (int i = 0; i < limit && condition == PrinterCondition::kWritten; ++i) condition = device.WriteByte('x', waits());
+  return condition;
+}
+
+// Closes the device as the program does: again with a new deadline after each step of progress.
+PrinterCondition CloseJob(PrinterDevice& device, const Waits& waits = {}) {
+  PrinterCondition condition;
+  do {
+    condition = device.Close(waits());
+  } while (condition == PrinterCondition::kProgress);
   return condition;
 }
 
@@ -87,12 +103,12 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // What became of a job: the condition of its first byte that was not written, else of the close.
-PrinterCondition JobOutcome(PrinterDevice& device, const std::string& bytes) {
+PrinterCondition JobOutcome(PrinterDevice& device, const std::string& bytes, const Waits& waits = {}) {
   for (unsigned char c : bytes) {
-    PrinterCondition condition = device.WriteByte(c);
+    PrinterCondition condition = device.WriteByte(c, waits());
     if (condition != PrinterCondition::kWritten) return condition;
   }
-  return device.Close();
+  return CloseJob(device, waits);
 }
 
 // True when no child of the test is left, ended or running.
@@ -107,12 +123,13 @@ class PrinterPortTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Opens a setting of LPT1 as NUMORA_LPT1 gives it.
-  std::unique_ptr<PrinterDevice> Open(const std::string& value, milliseconds limit = kPrinterBusyLimit,
+  // Opens a setting of LPT1 as NUMORA_LPT1 gives it; the calls on it are then given waits_.
+  std::unique_ptr<PrinterDevice> Open(const std::string& value, milliseconds limit = milliseconds(30000),
                                       PipeKeyboard* keyboard = nullptr) {
     PrinterSetting setting;
     setting.value = value;
-    return OpenPrinterSetting(setting, PrinterWaits{limit, keyboard, keyboard ? keyboard->fd() : -1}, cause_);
+    waits_ = Waits{limit, keyboard};
+    return OpenPrinterSetting(setting, keyboard ? keyboard->fd() : -1, cause_);
   }
   // A shell script in the test's directory, made executable; its path.
   std::string Script(const std::string& name, const std::string& body) {
@@ -124,6 +141,7 @@ class PrinterPortTest : public ::testing::Test {
 
   fs::path dir_;
   std::string cause_;
+  Waits waits_;
 };
 
 TEST_F(PrinterPortTest, PseudoTerminalPrinterGetsEveryByteUnchanged) {
@@ -140,7 +158,7 @@ TEST_F(PrinterPortTest, PseudoTerminalPrinterGetsEveryByteUnchanged) {
   const std::string bytes = AllBytes() + "\r\n\x0c\r\n";
   EXPECT_TRUE(WriteAll(*device, bytes));
   EXPECT_EQ(pty.Read(bytes.size()), bytes);
-  EXPECT_EQ(device->Close(), PrinterCondition::kWritten);
+  EXPECT_EQ(CloseJob(*device), PrinterCondition::kWritten);
 }
 
 TEST_F(PrinterPortTest, SettingsThatNameNoPrinterAreRefusedWithTheirCause) {
@@ -226,7 +244,7 @@ TEST_F(PrinterPortTest, Lpt1WithoutSettingOrDeviceIsTheDefaultPrintQueue) {
   ASSERT_NE(lpt1, nullptr);
   EXPECT_TRUE(lpt1->PrintsAsPages()) << "the text filter makes the pages";
   EXPECT_TRUE(WriteAll(*lpt1, "job\r\n\x0c\r\n"));
-  EXPECT_EQ(lpt1->Close(), PrinterCondition::kWritten);
+  EXPECT_EQ(CloseJob(*lpt1), PrinterCondition::kWritten);
   EXPECT_EQ(ReadFile(dir_ / "arguments"), "-t NUMORA -o cpi=12 -o lpi=8\n");
   EXPECT_EQ(ReadFile(dir_ / "job"), "job\r\n\x0c\r\n");
 
@@ -234,6 +252,32 @@ TEST_F(PrinterPortTest, Lpt1WithoutSettingOrDeviceIsTheDefaultPrintQueue) {
   EXPECT_EQ(platform.OpenPort(1), nullptr);
   EXPECT_EQ(platform.OpenFailureCause(),
             "LPT1 is /dev/lp0 (NUMORA_LPT1 not set): No such file or directory, and there is no lp command on PATH");
+  setenv("PATH", saved_path.c_str(), 1);
+}
+
+// queue:NAME is the program's own lp for that queue, with the text filter's options, and prints as pages.
+TEST_F(PrinterPortTest, NamedQueueIsLpWithTheTextFiltersOptions) {
+  const char* old_path = getenv("PATH");
+  std::string saved_path = old_path != nullptr ? old_path : "";
+  fs::create_directory(dir_ / "bin");
+  std::ofstream(dir_ / "bin" / "lp") << "#!/bin/sh\necho \"$@\" > " << (dir_ / "arguments").string() << "\ncat > "
+                                     << (dir_ / "job").string() << "\n";
+  fs::permissions(dir_ / "bin" / "lp", fs::perms::owner_all);
+  setenv("PATH", ((dir_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+  auto device = Open("queue:office");
+  ASSERT_NE(device, nullptr) << cause_;
+  EXPECT_TRUE(device->PrintsAsPages()) << "the text filter makes the pages";
+  EXPECT_EQ(device->Label(), "LPT1 (lp -t NUMORA -d office -o cpi=12 -o lpi=8)");
+  EXPECT_TRUE(WriteAll(*device, "job\r\n\x0c"));
+  EXPECT_EQ(CloseJob(*device), PrinterCondition::kWritten);
+  EXPECT_EQ(ReadFile(dir_ / "arguments"), "-t NUMORA -d office -o cpi=12 -o lpi=8\n");
+  EXPECT_EQ(ReadFile(dir_ / "job"), "job\r\n\x0c");
+
+  EXPECT_EQ(Open("queue:"), nullptr);
+  EXPECT_EQ(cause_, "LPT1 is queue: (NUMORA_LPT1): no queue named after queue:");
+  setenv("PATH", (dir_ / "lp-not-here").c_str(), 1);
+  EXPECT_EQ(Open("queue:office"), nullptr);
+  EXPECT_EQ(cause_, "LPT1 is queue:office (NUMORA_LPT1): there is no lp command on PATH");
   setenv("PATH", saved_path.c_str(), 1);
 }
 
@@ -260,7 +304,7 @@ TEST_F(PrinterPortTest, SpoolerGetsTheBytesAsOneJobEndedByTheClose) {
   EXPECT_FALSE(device->PrintsAsPages()) << "a command of the user's own may be a raw queue";
   const std::string bytes = AllBytes() + "\r\n\x0c\r\n";
   EXPECT_TRUE(WriteAll(*device, bytes));
-  EXPECT_EQ(device->Close(), PrinterCondition::kWritten);  // closes the pipe and waits for the command
+  EXPECT_EQ(CloseJob(*device), PrinterCondition::kWritten);  // closes the pipe and waits for the command
   EXPECT_EQ(ReadFile(job), bytes);
   EXPECT_TRUE(NoChildLeft());
 }
@@ -308,7 +352,7 @@ TEST_F(PrinterPortTest, SpoolerOutputAndErrorsNeverReachTheProgramsStreams) {
   // cat copies its input to its standard output and complains about the missing file on its error stream.
   auto device = Open("|cat - " + (dir_ / "missing").string());
   bool written = device != nullptr && WriteAll(*device, "printed\r\n");
-  PrinterCondition closed = device != nullptr ? device->Close() : PrinterCondition::kWritten;
+  PrinterCondition closed = device != nullptr ? CloseJob(*device) : PrinterCondition::kWritten;
   dup2(saved_out, STDOUT_FILENO);
   dup2(saved_err, STDERR_FILENO);
   close(saved_out);
@@ -330,7 +374,7 @@ TEST_F(PrinterPortTest, SpoolerErrorMessagesAreKeptAsABoundedTailOfWholeLines) {
   auto device = Open("|" + noisy);
   ASSERT_NE(device, nullptr);
   EXPECT_TRUE(WriteAll(*device, "job"));
-  EXPECT_EQ(device->Close(), PrinterCondition::kOtherFailure);
+  EXPECT_EQ(CloseJob(*device), PrinterCondition::kOtherFailure);
   std::string cause = device->FailureCause();
   const std::string label = "LPT1 (" + noisy + "): ";
   EXPECT_LT(cause.size(), 4096 + 200 * label.size());
@@ -351,7 +395,7 @@ TEST_F(PrinterPortTest, SpoolerErrorMessagesAreKeptAsABoundedTailOfWholeLines) {
 TEST_F(PrinterPortTest, SpoolerThatEndedEarlyGivesAFailureNotASignal) {
   auto device = Open("|true");
   ASSERT_NE(device, nullptr);
-  EXPECT_EQ(WriteUntilRefused(*device), PrinterCondition::kOtherFailure);  // once the pipe is full
+  EXPECT_EQ(WriteUntilRefused(*device, waits_), PrinterCondition::kOtherFailure);  // once the pipe is full
   EXPECT_NE(device->FailureCause().find("LPT1 (true): the command ended before it took the whole job"), std::string::npos);
   device.reset();
   EXPECT_TRUE(NoChildLeft());
@@ -367,13 +411,13 @@ TEST_F(PrinterPortTest, SpoolerWithoutProgressIsNotReadyAndLeftRunning) {
     auto device = Open("|" + stalls, milliseconds(300));
     ASSERT_NE(device, nullptr);
     Clock::time_point start = Clock::now();
-    PrinterCondition condition = fill_the_pipe ? WriteUntilRefused(*device) : JobOutcome(*device, "job");
-    EXPECT_EQ(condition, PrinterCondition::kNotReady);
+    PrinterCondition condition = fill_the_pipe ? WriteUntilRefused(*device, waits_) : JobOutcome(*device, "job", waits_);
+    EXPECT_EQ(condition, PrinterCondition::kDeadline);
     EXPECT_GE(Clock::now() - start, milliseconds(300));
     EXPECT_LT(Clock::now() - start, milliseconds(5000));
+    EXPECT_EQ(device->Label(), "LPT1 (" + stalls + ")");
     EXPECT_EQ(device->FailureCause(), "LPT1 (" + stalls + "): waiting for the scheduler\nLPT1 (" + stalls +
-                                          "): no progress for 0.3 seconds; the command is left running, "
-                                          "and its job may not have arrived");
+                                          "): the command is left running, and its job may not have arrived");
     device.reset();
     pid_t pid = static_cast<pid_t>(std::stol(ReadFile(pid_file)));
     EXPECT_EQ(kill(pid, 0), 0);  // still running
@@ -389,8 +433,8 @@ TEST_F(PrinterPortTest, SpoolerThatTakesTheJobSlowlyIsWaitedFor) {
                                               "; sleep 0.1; i=$((i+1)); done");
   auto device = Open("|" + slow, milliseconds(400));
   ASSERT_NE(device, nullptr);
-  EXPECT_TRUE(WriteAll(*device, "12345678"));
-  EXPECT_EQ(device->Close(), PrinterCondition::kWritten) << device->FailureCause();
+  EXPECT_TRUE(WriteAll(*device, "12345678", waits_));
+  EXPECT_EQ(CloseJob(*device, waits_), PrinterCondition::kWritten) << device->FailureCause();
   EXPECT_EQ(ReadFile(job), "12345678");
 }
 
@@ -414,7 +458,7 @@ TEST_F(PrinterPortTest, BreakEndsEveryWaitOnThePrinter) {
       keyboard.Type('\x03');
     });
     Clock::time_point start = Clock::now();
-    PrinterCondition condition = c.close ? JobOutcome(*device, "job") : WriteUntilRefused(*device);
+    PrinterCondition condition = c.close ? JobOutcome(*device, "job", waits_) : WriteUntilRefused(*device, waits_);
     typist.join();
     EXPECT_EQ(condition, PrinterCondition::kBreak);
     EXPECT_GE(Clock::now() - start, milliseconds(600));  // the 'a' did not end it
@@ -433,8 +477,11 @@ TEST_F(PrinterPortTest, PrinterThatTakesNothingForTheBusyLimitIsNotReady) {
   PseudoTerminal pty;  // nobody reads the master side, so the line fills up
   auto device = Open(pty.slave_path(), milliseconds(50));
   ASSERT_NE(device, nullptr);
-  EXPECT_EQ(WriteUntilRefused(*device), PrinterCondition::kNotReady);
-  EXPECT_EQ(device->FailureCause(), "LPT1 (" + pty.slave_path() + "): the printer took nothing for 0.05 seconds");
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(WriteUntilRefused(*device, waits_), PrinterCondition::kDeadline);
+  EXPECT_GE(Clock::now() - start, milliseconds(50));
+  EXPECT_EQ(device->Label(), "LPT1 (" + pty.slave_path() + ")");
+  EXPECT_EQ(device->FailureCause(), "");
 }
 
 TEST_F(PrinterPortTest, PrinterLineThatHungUpIsAFault) {
@@ -442,7 +489,7 @@ TEST_F(PrinterPortTest, PrinterLineThatHungUpIsAFault) {
   auto device = Open(pty.slave_path());
   ASSERT_NE(device, nullptr);
   pty.CloseMaster();
-  EXPECT_EQ(device->WriteByte('z'), PrinterCondition::kWriteFault);  // EIO with no printer status to ask
+  EXPECT_EQ(device->WriteByte('z', waits_()), PrinterCondition::kWriteFault);  // EIO with no printer status to ask
   EXPECT_EQ(device->FailureCause(), "LPT1 (" + pty.slave_path() + "): Input/output error");
 }
 
