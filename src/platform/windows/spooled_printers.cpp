@@ -11,6 +11,7 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -63,6 +64,7 @@ struct JobQueue {
       changed.wait(held, [&] { return !calls.empty() || last; });
       if (calls.empty()) {
         ended = true;
+        changed.notify_all();
         return;
       }
       JobCall call = std::move(calls.front());
@@ -147,10 +149,27 @@ struct CallOutcome {
 
 }  // namespace
 
+// How long the end of the program waits for the calls of jobs it stopped waiting for (a break, a printer
+// that made no progress): a print system that answers late still gets its job; one that has stopped
+// answering does not hold the program for ever.
+constexpr std::chrono::seconds kLeftCallsGrace{10};
+
 struct PrintSpooler::State {
   ~State() {
-    for (FinishedJob& job : left) job.thread.join();
-    if (library != nullptr) FreeLibrary(library);
+    const auto until = std::chrono::steady_clock::now() + kLeftCallsGrace;
+    bool abandoned = false;
+    for (FinishedJob& job : left) {
+      std::unique_lock<std::mutex> held(job.queue->lock);
+      const bool ended = job.queue->changed.wait_until(held, until, [&] { return job.queue->ended; });
+      held.unlock();
+      if (ended) {
+        job.thread.join();
+      } else {
+        job.thread.detach();  // ended with the process; its call may still be inside winspool.drv
+        abandoned = true;
+      }
+    }
+    if (library != nullptr && !abandoned) FreeLibrary(library);
   }
 
   // Keeps the thread of a finished job until it has ended; those that have ended by now are let go.
