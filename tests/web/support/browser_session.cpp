@@ -143,7 +143,9 @@ BrowserSession::BrowserSession(PageOptions options) {
 bool BrowserSession::OpenPage(PageOptions options) {
   std::string open = std::string("{\"op\":\"open\",\"file\":") + (options.from_disk ? "true" : "false") +
                      ",\"time\":" + (options.fixed_time.empty() ? "null" : Json(options.fixed_time)) +
-                     ",\"strict\":" + (options.strict_policy ? "true" : "false") + "}";
+                     ",\"strict\":" + (options.strict_policy ? "true" : "false") +
+                     ",\"width\":" + std::to_string(options.width) + ",\"height\":" + std::to_string(options.height) +
+                     ",\"scale\":" + std::to_string(options.scale) + ",\"touch\":" + (options.touch ? "true" : "false") + "}";
   ready_ = Request(open) && Snapshot();
   return ready_;
 }
@@ -243,6 +245,31 @@ void BrowserSession::Send(std::string_view bytes) { Request("{\"op\":\"type\",\"
 void BrowserSession::Press(std::string_view key) { Request("{\"op\":\"press\",\"key\":" + Json(key) + "}"); }
 
 void BrowserSession::Reload() { Request("{\"op\":\"reload\"}"); }
+
+void BrowserSession::PressWhereFocused(std::string_view key) { Request("{\"op\":\"key\",\"key\":" + Json(key) + "}"); }
+
+void BrowserSession::InsertText(std::string_view text) { Request("{\"op\":\"insert\",\"text\":" + Json(text) + "}"); }
+
+void BrowserSession::Tap(std::string_view selector) { Request("{\"op\":\"tap\",\"selector\":" + Json(selector) + "}"); }
+
+CellsPicture BrowserSession::Picture(int top, int left, int bottom, int right) {
+  std::vector<std::string> lines;
+  CellsPicture picture;
+  const std::string request = "{\"op\":\"picture\",\"top\":" + std::to_string(top) + ",\"left\":" + std::to_string(left) +
+                              ",\"bottom\":" + std::to_string(bottom) + ",\"right\":" + std::to_string(right) + "}";
+  if (!Request(request, &lines) || lines.size() != 4) return picture;
+  std::istringstream(lines[0]) >> picture.width >> picture.height;
+  picture.not_grey = std::stol(lines[1]);
+  picture.row_spread = std::stoi(lines[2]);
+  picture.column_spread = std::stoi(lines[3]);
+  return picture;
+}
+
+std::vector<std::string> BrowserSession::AxeViolations(int job) {
+  std::vector<std::string> lines;
+  if (!Request("{\"op\":\"axe\",\"job\":" + std::to_string(job) + "}", &lines)) return {"(no answer: " + failure_ + ")"};
+  return lines;
+}
 
 bool BrowserSession::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;

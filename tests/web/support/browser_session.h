@@ -34,6 +34,21 @@ struct PageOptions {
   // Served with the page's own Content-Security-Policy, as a strict host serves it (always so when the
   // tests run with NUMORA_PAGE_STRICT=1).
   bool strict_policy = false;
+  // The window in CSS pixels (0: the browser's default), its device pixel ratio (0: 1), and a phone's
+  // touch screen.
+  int width = 0;
+  int height = 0;
+  double scale = 0;
+  bool touch = false;
+};
+
+// A screenshot of a block of cells as the driver sums it up, in device pixels.
+struct CellsPicture {
+  int width = 0;
+  int height = 0;
+  long not_grey = -1;  // pixels other than #AAAAAA
+  int row_spread = -1;  // the largest difference of a colour channel between a pixel row and the first
+  int column_spread = -1;  // the same between a pixel column and the first
 };
 
 // The page's state as one snapshot shows it.
@@ -72,6 +87,17 @@ class BrowserSession {
   // Presses a key on the browser's keyboard ("Enter", "Control+ArrowLeft", "F1").
   void Press(std::string_view key);
   void Reload();
+  // Presses a key wherever the page's focus is (the terminal or not).
+  void PressWhereFocused(std::string_view key);
+  // Text given as a phone's keyboard gives it (its input method, not key events).
+  void InsertText(std::string_view text);
+  // A touch on the middle of the element.
+  void Tap(std::string_view selector);
+  // A screenshot of the cells from row top, column left to row bottom, column right (1 and up).
+  CellsPicture Picture(int top, int left, int bottom, int right);
+  // axe-core's violations on the page, or with a job number on that print job's printable view: one
+  // "rule: elements" each.
+  std::vector<std::string> AxeViolations(int job = 0);
 
   // Takes snapshots until the condition holds (true) or the timeout passes (false).
   bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kDefaultTimeout);

@@ -28,7 +28,7 @@
 //        line 3 the largest difference of a channel between any pixel row and the first one, line 4 the
 //        same between any pixel column and the first one
 //   {"op":"tap","selector":"..."}   a tap (touch) on the middle of the element
-//   {"op":"key","key":"Tab"}        a key pressed wherever the focus is
+//   {"op":"key","key":"Shift+Tab"}  a key pressed wherever the focus is
 //   {"op":"insert","text":"..."}    text as a phone's keyboard (its input method) gives it
 //   {"op":"axe","job":1}   axe-core's violations on the page (or on print job 1's printable view), one
 //        "id: where" a line
@@ -42,6 +42,7 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { browserName, launchBrowser } from '../../../scripts/page_browser.mjs';
 import { pagePolicy, servePage } from '../../../scripts/serve_page.mjs';
+import { decodePng } from './png.mjs';
 
 const pageDirectory = process.argv[2];
 const kWaitMs = 15000;
@@ -98,25 +99,22 @@ async function open(request) {
   context = await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } });
   page = await context.newPage();
   page.on('pageerror', error => pageErrors.push(error.message));
-  if (request.width || request.scale || request.touch) {
-    await page.setViewport({
-      width: request.width || 1280, height: request.height || 720, deviceScaleFactor: request.scale || 1,
-      isMobile: !!request.touch, hasTouch: !!request.touch,
-    });
-  }
   await page.evaluateOnNewDocument(beforeThePage, request.time ? new Date(request.time).getTime() : null);
+  if (request.width || request.scale || request.touch) {
+    await page.setViewport({ width: request.width || 800, height: request.height || 600,
+      deviceScaleFactor: request.scale || 1, hasTouch: !!request.touch, isMobile: !!request.touch });
+  }
   const url = request.file ? `file://${pageDirectory}/index.html` : `http://127.0.0.1:${server.address().port}/`;
   await page.goto(url);
   await waitUntilRunning();
   return [];
 }
 
-// "Control+Shift+ArrowLeft": the modifiers held while the key is pressed; in the terminal, or wherever
-// the focus is.
-async function press(key, { inTerminal = true } = {}) {
+// "Control+Shift+ArrowLeft": the modifiers held while the key is pressed.
+async function press(key, where = '#terminal textarea') {
   const parts = key.split('+');
   const main = parts.pop();
-  if (inTerminal) await page.focus('#terminal textarea');
+  if (where) await page.focus(where);
   for (const modifier of parts) await page.keyboard.down(modifier);
   await page.keyboard.press(main);
   for (const modifier of parts.reverse()) await page.keyboard.up(modifier);
@@ -208,10 +206,8 @@ function cellsRect(request) {
 }
 
 async function picture(request) {
-  const { decodePng } = await import('./png.mjs');
   const clip = await cellsRect(request);
-  const shot = decodePng(Buffer.from(await page.screenshot({ clip })));
-  const { width, height, channels, pixels } = shot;
+  const { width, height, channels, pixels } = decodePng(Buffer.from(await page.screenshot({ clip })));
   let notGrey = 0;
   let rowSpread = 0;
   let columnSpread = 0;
@@ -270,7 +266,7 @@ async function answer(request) {
     case 'picture': return picture(request);
     case 'tap': return tap(request);
     case 'key':
-      await press(request.key, { inTerminal: false });
+      await press(request.key, null);
       return [];
     case 'insert':
       await page.keyboard.sendCharacter(request.text);

@@ -1,8 +1,10 @@
 // The page of NUMORA: an 80 by 25 xterm.js terminal, the program (numora.js and its WebAssembly) run in
 // it, the typed bytes handed to the program, the bell, the print jobs offered as text files and
-// printable views, and the offer to start again once the program has ended. The program calls the page
-// through Module.page (src/platform/web/page.cpp); window.numoraPage shows the page's state to anyone
-// who looks (a person at the console, a test).
+// printable views, and the offer to start again once the program has ended. Its parts in
+// window.NumoraParts (screen_fit.js, touch_keys.js, reader.js, browser_keys.js) size the terminal, give a
+// phone its keys, tell a screen reader the new lines, and keep copy, paste and the ways out of the
+// terminal for the browser. The program calls the page through Module.page (src/platform/web/page.cpp);
+// window.numoraPage shows the page's state to anyone who looks (a person at the console, a test).
 'use strict';
 
 (() => {
@@ -30,6 +32,9 @@
     // The PC's text screen: light grey on black, the colours of attribute 7.
     theme: { foreground: '#AAAAAA', background: '#000000', cursor: '#AAAAAA', cursorAccent: '#000000' },
   });
+
+  const terminalBox = document.getElementById('terminal');
+  const reader = window.NumoraParts.reader(terminal, document.getElementById('reader'));
 
   const state = {
     phase: 'loading',      // loading, running, ended, failed
@@ -144,9 +149,9 @@
     return `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>NUMORA print job ${number}</title>
 <link rel="stylesheet" href="${printStylesheet}"></head>
-<body><p class="hint">NUMORA print job ${number}: ${pages.length} page${pages.length === 1 ? '' : 's'}. Print it with Ctrl-P.</p>
+<body><main><h1 class="hint">NUMORA print job ${number}: ${pages.length} page${pages.length === 1 ? '' : 's'}. Print it with Ctrl-P.</h1>
 ${sheets}
-</body></html>`;
+</main></body></html>`;
   }
 
   function offerPrintJob(bytes, pagesBytes) {
@@ -217,6 +222,7 @@ ${sheets}
     document.getElementById('ended').hidden = true;
     dropTypedBytes();
     terminal.reset();
+    reader.reset();
     const options = { page: bridge };
     const binary = await programBinary();
     if (binary !== null) options.wasmBinary = binary;
@@ -246,10 +252,38 @@ ${sheets}
     }
   });
   terminal.onBell(soundBell);
-  // Ctrl-Break, which no terminal sends as bytes, breaks as Ctrl-C does.
+
+  // Out of the terminal for a keyboard alone: to the next control of the page after it (the on-screen
+  // keys, "Start again", the print jobs), or back to the first one before it.
+  function leaveTerminal() {
+    const controls = [...document.querySelectorAll('button, a[href], [tabindex]')]
+      .filter(element => !element.closest('[hidden]') && element.tabIndex >= 0 && !terminalBox.contains(element));
+    const after = controls.find(element => terminalBox.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING);
+    const target = after || controls[0];
+    if (target) target.focus(); else terminal.blur();
+  }
+
+  // The selection to the clipboard: through the browser's copy, which xterm.js fills with the selection.
+  function copySelection() {
+    const text = terminal.getSelection();
+    if (text === '') return;
+    if (!document.execCommand('copy') && navigator.clipboard) navigator.clipboard.writeText(text).catch(() => {});
+  }
+
+  const keyRule = window.NumoraParts.browserKeys();
   terminal.attachCustomKeyEventHandler(event => {
-    if (event.type !== 'keydown' || event.code !== 'Pause' || !event.ctrlKey) return true;
-    if (state.phase === 'running') keepTyped(Uint8Array.of(3));
+    const rule = keyRule(event, { selection: terminal.hasSelection(), running: state.phase === 'running' });
+    switch (rule) {
+      case 'program': return true;
+      case 'paste': case 'focus-moves': return false;  // the browser's own work
+      case 'copy':
+        copySelection();
+        // Ctrl-C lets the selection go once copied, so that the next Ctrl-C is the break again.
+        if (!event.shiftKey) terminal.clearSelection();
+        break;
+      case 'leave': leaveTerminal(); break;
+      case 'break': if (state.phase === 'running') keepTyped(Uint8Array.of(3)); break;
+    }
     event.preventDefault();
     return false;
   });
@@ -272,7 +306,18 @@ ${sheets}
     } catch (error) {
       // Without the page's font the terminal uses the browser's monospace font.
     }
-    terminal.open(document.getElementById('terminal'));
+    terminal.open(terminalBox);
+    // The phone's keyboard: no corrections, no capitals of its own, no suggestions.
+    const input = terminal.textarea;
+    input.setAttribute('autocomplete', 'off');
+    input.setAttribute('autocorrect', 'off');
+    input.setAttribute('autocapitalize', 'none');
+    input.setAttribute('spellcheck', 'false');
+    input.setAttribute('aria-describedby', 'leave-note');
+    // A tap on the screen puts the focus in the terminal, which raises a phone's keyboard.
+    terminalBox.addEventListener('click', () => terminal.focus());
+    window.NumoraParts.fitScreen(terminal, terminalBox);
+    window.NumoraParts.touchKeys(terminal, document.getElementById('touch-keys'), text => terminal.input(text, true));
     start();
   }
   open();
