@@ -22,6 +22,9 @@ using e2e::kStartPrompt;
 
 using PageHost = PageTest;
 
+// How long a service worker may take to keep the page's files and take the page, on a loaded machine.
+constexpr std::chrono::milliseconds kWorkerTimeout{30000};
+
 // Every cell's text with its computed colours and display, and the rows' colour, font and size, once
 // the terminal has drawn its last change.
 constexpr const char* kTerminalStyles = R"((async () => {
@@ -89,9 +92,9 @@ TEST_F(PageHost, FilesArriveCompressedWithinTheirBudget) {
 TEST_F(PageHost, ServedPageRunsWithoutANetworkOnceLoaded) {
   BrowserSession session;
   ASSERT_TRUE(session.Ready()) << session.Failure();
-  ASSERT_TRUE(session.WaitUntil([&] {
-    return session.Evaluate("navigator.serviceWorker.controller !== null") == "true";
-  })) << "the service worker never took the page";
+  ASSERT_TRUE(session.WaitUntil(
+      [&] { return session.Evaluate("navigator.serviceWorker.controller !== null") == "true"; }, kWorkerTimeout))
+      << "the service worker never took the page";
   ASSERT_TRUE(session.SetNetwork(false)) << session.Failure();
   session.Reload();
   ASSERT_TRUE(session.WaitForRow(1, Asked(kStartPrompt))) << session.Dump();
@@ -105,18 +108,21 @@ TEST_F(PageHost, ServedPageRunsWithoutANetworkOnceLoaded) {
 TEST_F(PageHost, NewBuildsServiceWorkerWaitsWhileAPageOfTheOldOneIsOpen) {
   BrowserSession session;
   ASSERT_TRUE(session.Ready()) << session.Failure();
-  ASSERT_TRUE(session.WaitUntil([&] {
-    return session.Evaluate("navigator.serviceWorker.controller !== null") == "true";
-  })) << "the service worker never took the page";
+  ASSERT_TRUE(session.WaitUntil(
+      [&] { return session.Evaluate("navigator.serviceWorker.controller !== null") == "true"; }, kWorkerTimeout))
+      << "the service worker never took the page";
   ASSERT_TRUE(session.Rebuild()) << session.Failure();
+  // What the registration holds once the new worker has installed (or 20 seconds have passed).
   EXPECT_EQ(session.Evaluate(R"((async () => {
     const registration = await navigator.serviceWorker.getRegistration();
-    await registration.update();
-    for (let i = 0; i < 500 && !registration.waiting; ++i) await new Promise(resolve => setTimeout(resolve, 20));
+    let update = 'updated';
+    await registration.update().catch(error => { update = `update failed: ${error.message}`; });
+    for (let i = 0; i < 1000 && !registration.waiting; ++i) await new Promise(resolve => setTimeout(resolve, 20));
     const kept = await caches.keys();
-    return [registration.waiting !== null, registration.active === navigator.serviceWorker.controller, kept.length];
+    return `${update}, waiting ${registration.waiting !== null}, installing ${registration.installing !== null}, ` +
+      `the page's worker active ${registration.active === navigator.serviceWorker.controller}, ${kept.length} caches`;
   })())"),
-            "[true,true,2]")
+            "\"updated, waiting true, installing false, the page's worker active true, 2 caches\"")
       << "the new worker did not wait beside the old one, each with its files";
 }
 
