@@ -191,7 +191,7 @@ void MeasureInstructions(const Paths& paths) {
     std::printf("instructions per set      not counted: callgrind gave no summary\n");
     return;
   }
-  std::printf("instructions per set      %.0f (callgrind, %ld sets less none; target: at most 300)\n",
+  std::printf("instructions per set      %.0f (callgrind, %ld sets less none; target: at most 275)\n",
               (*with_sets - *without) / kCountedSets, kCountedSets);
 }
 

@@ -2,7 +2,7 @@
 # program by dpkg-shlibdeps (Debian's dpkg-dev), and cpack finds the program with `file`: without
 # dpkg-shlibdeps cpack would make a package with no Depends at all and say nothing, so it stops here instead.
 cmake_policy(SET CMP0109 NEW)  # a tool counts only where it can be run
-if(CPACK_GENERATOR STREQUAL "DEB")
+if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
   find_program(NUMORA_DPKG_SHLIBDEPS dpkg-shlibdeps)
   find_program(NUMORA_FILE file)
   set(numora_missing "")

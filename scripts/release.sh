@@ -2,6 +2,8 @@
 # Makes the downloads of this commit in dist/: `bash scripts/release.sh [--check] [--only MAKER]`.
 #   numora_<version>_amd64.deb               the Debian package (the program linked against the system's libraries)
 #   numora-<version>-linux-x86_64.tar.gz     the static program for any x86-64 Linux, its manual page, README, LICENSE
+#   numora_<version>_arm64.deb               the Debian package for 64-bit ARM (the aarch64 static program: no library needed)
+#   numora-<version>-linux-aarch64.tar.gz    the static program for any aarch64 Linux, laid out as the x86-64 one
 #   numora-<version>-windows-x86_64.zip      numora.exe for 64-bit Windows (static), README, LICENSE
 #   numora-<version>-web.zip                 the page (the program as WebAssembly in an xterm.js terminal), README, LICENSE
 #   SHA256SUMS                               the checksum of each
@@ -17,7 +19,7 @@
 # build another directory below "$3" (with a toolchain file), and writes its file into "$1";
 # stage_files, pack_tar_gz and pack_zip make reproducible archives, install_missing gets its tools.
 # SHA256SUMS covers every file in dist/. --only MAKER makes one download alone, by the function make_MAKER
-# (deb, linux_tarball, windows_zip, web_zip, ...).
+# (deb, linux_tarball, deb_arm64, linux_aarch64_tarball, windows_zip, web_zip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -88,14 +90,59 @@ make_deb() {
   cp "$build"/numora_"$version"_amd64.deb "$dist/"
 }
 
-# The static program for any x86-64 Linux, stripped, with its manual page, README and LICENSE.
-make_linux_tarball() {
-  local dist=$1 build=$2 source=$3 name="numora-$version-linux-x86_64"
+# The static program of the build "$2" for any Linux on the CPU "$4", stripped by "$5", with its manual page,
+# README and LICENSE.
+pack_linux_tarball() {
+  local dist=$1 build=$2 source=$3 name="numora-$version-linux-$4" strip_tool=$5
   local stage="$build/stage-linux"
   rm -rf "$stage" && mkdir -p "$stage/bin"
-  strip --strip-all -o "$stage/bin/numora" "$build/static/numora"
+  "$strip_tool" --strip-all -o "$stage/bin/numora" "$build/static/numora"
   stage_files "$stage" "$name" 0755 "$stage/bin/numora" "$source/doc/numora.1" "$source/README.md" "$source/LICENSE"
   pack_tar_gz "$stage" "$dist/$name.tar.gz" "$name"
+}
+
+# The static program for any x86-64 Linux.
+make_linux_tarball() { pack_linux_tarball "$1" "$2" "$3" x86_64 strip; }
+
+# The aarch64 build of the clone "$1" (cmake/aarch64-linux-gnu.cmake, Debian's g++-aarch64-linux-gnu),
+# in "$1/build-aarch64-release", configured and built once for both of its downloads. Its static program is
+# also the one that its Debian package installs.
+aarch64_build() {
+  local source=$1 cross="$1/build-aarch64-release"
+  if [ ! -x "$cross/static/numora" ]; then
+    install_missing g++-aarch64-linux-gnu
+    cmake -S "$source" -B "$cross" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/aarch64-linux-gnu.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DNUMORA_TESTS=OFF -DNUMORA_STATIC=ON -DNUMORA_INSTALL_STATIC=ON -DNUMORA_WERROR=ON \
+      >/dev/null
+    cmake --build "$cross" -j"$(nproc)" --target numora_static numora_documents >/dev/null
+    check_static_program "$cross/static/numora" "$source" "$cross"
+  fi
+}
+
+# The static program for any aarch64 Linux.
+make_linux_aarch64_tarball() {
+  aarch64_build "$3"
+  pack_linux_tarball "$1" "$3/build-aarch64-release" "$3" aarch64 aarch64-linux-gnu-strip
+}
+
+# The Debian package for arm64: the aarch64 static program, which needs no library and so depends on none
+# (this machine's dpkg cannot read the library dependencies of an aarch64 program).
+make_deb_arm64() {
+  local dist=$1 source=$3 cross="$3/build-aarch64-release"
+  aarch64_build "$source"
+  rm -f "$cross"/numora_*.deb
+  (cd "$cross" && umask 022 && cpack -G DEB >/dev/null 2>"$cross/cpack.log") || { cat "$cross/cpack.log" >&2; return 1; }
+  local deb="$cross/numora_${version}_arm64.deb" program="$cross/packaged-numora"
+  dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/numora >"$program"
+  if [ "$(dpkg-deb -f "$deb" Architecture)" != arm64 ] || [ -n "$(dpkg-deb -f "$deb" Depends)" ] ||
+    ! readelf -h "$program" | grep -q 'Machine: *AArch64'; then
+    echo "!! $deb is not an arm64 package of the aarch64 program with no dependencies:" >&2
+    dpkg-deb -f "$deb" Architecture Depends >&2
+    readelf -h "$program" | grep Machine >&2
+    return 1
+  fi
+  check_static_program "$program" "$source" "$cross"
+  cp "$deb" "$dist/"
 }
 
 # numora.exe for 64-bit Windows (mingw-w64, linked statically) with README and LICENSE, zipped and checked by
@@ -120,7 +167,7 @@ make_web_zip() {
   pack_zip "$stage" "$dist/$name.zip" "$name"
 }
 
-makers=(make_deb make_linux_tarball make_windows_zip make_web_zip)
+makers=(make_deb make_linux_tarball make_deb_arm64 make_linux_aarch64_tarball make_windows_zip make_web_zip)
 if [ -n "$only" ]; then
   case " ${makers[*]} " in
     *" make_$only "*) makers=("make_$only") ;;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the page (the program as WebAssembly), the program, its static build,
-# numora.exe (mingw-w64) and every test, runs them all (the end-to-end tests once on each build, numora.exe's
-# under wine, the page tests in headless Chromium and Firefox once), makes and checks the Debian package
-# and the Windows zip, runs the tests again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each
+# numora.exe (mingw-w64), the aarch64 static program and every test, runs them all (the end-to-end tests once
+# on each build, numora.exe's under wine, the aarch64 program's under qemu-aarch64-static, the page tests in
+# headless Chromium and Firefox once), makes and checks the Debian package and the Windows
+# zip, runs the tests again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each
 # fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is missing or
 # runs no test fails. Every option is given on each configure, so a build directory that
 # scripts/run.sh or an earlier run set up cannot leave a test out.
@@ -26,6 +27,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64    # the Windows build and its tests under wine
   zip unzip                                 # the Windows zip
   mandoc                                    # the manual page's lint
+  g++-aarch64-linux-gnu qemu-user-static    # the aarch64 build and its tests under qemu-user
+  screen                                    # the terminal test inside a real GNU screen
 )
 # Debian's Node.js and npm, unless a node and an npm are on the PATH already.
 command -v node >/dev/null || packages+=(nodejs)
@@ -45,9 +48,15 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE
   >/dev/null
 cmake --build build-windows -j"$jobs"
 
+echo "== aarch64 build (static: build-aarch64/static/numora, and its twin with the tests' frozen clock)"
+cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DNUMORA_WERROR=ON -DNUMORA_STATIC=ON -DNUMORA_TESTS=ON -DNUMORA_INSTALL_STATIC=OFF >/dev/null
+cmake --build build-aarch64 -j"$jobs" --target numora_static numora_static_frozen_clock
+
 echo "== release build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=OFF \
-  -DNUMORA_STATIC=ON -DNUMORA_FUZZ=OFF -DNUMORA_WINDOWS_EXE="$PWD/build-windows/numora.exe" >/dev/null
+  -DNUMORA_STATIC=ON -DNUMORA_FUZZ=OFF -DNUMORA_WINDOWS_EXE="$PWD/build-windows/numora.exe" \
+  -DNUMORA_AARCH64_BUILD="$PWD/build-aarch64" >/dev/null
 cmake --build build -j"$jobs"
 summary=$(mktemp)
 trap 'rm -f "$shm_before" "$summary"' EXIT
@@ -61,7 +70,7 @@ bash scripts/windows_zip.sh build-windows build-windows/dist
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMORA_TESTS=ON -DNUMORA_WERROR=ON -DNUMORA_SANITIZE=ON \
-  -DNUMORA_STATIC=OFF -DNUMORA_FUZZ=OFF -DNUMORA_WINDOWS_EXE= >/dev/null
+  -DNUMORA_STATIC=OFF -DNUMORA_FUZZ=OFF -DNUMORA_WINDOWS_EXE= -DNUMORA_AARCH64_BUILD= >/dev/null
 cmake --build build-sanitize -j"$jobs"
 # The page tests (label page) drive the browser, whatever the build; they run once, with the release build.
 (cd build-sanitize && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \

@@ -8,6 +8,8 @@
 // 4. the terminal is given back as found; a report the user has not seen is written again below the
 //    terminal's own lines; standard output is flushed;
 // 5. the causes in plain words of every failure met go to standard error, each as "numora: ...".
+// An end asked for from outside the program that is not the break (a request to end, the terminal hung
+// up) takes steps 2, 4 and 5 alone, at once, with the exit status it tells.
 // A normal end closes every channel (a failure there ends as above), brings the screen up to date where it
 // stays in sight once the terminal is given back (the Linux console), and takes steps 4 and 5.
 #include "ending.h"
@@ -51,12 +53,20 @@ void WriteReportText(ScreenOutput& output, std::string_view text) {
   }
 }
 
-// The pause, the discarded type-ahead, one key, and the line end after it.
-void WaitForKey(Services& services, const EndingPolicy& policy) {
+// The pause, the discarded type-ahead, one key, and the line end after it. An end asked for from outside
+// ends the wait as a key does; one that is no break gives its exit status.
+void WaitForKey(Services& services, const EndingPolicy& policy, EndingOutcome& outcome) {
   WriteReportText(services.output, std::string(kLineEnd) + std::string(MessageText(kHitAnyKey)));
   services.clock.Pause(policy.pause_before_key_wait);
   services.keys.DiscardTypeAhead();
-  services.keys.ReadKey();
+  try {
+    services.keys.ReadKey();
+  } catch (const RunTimeError& error) {
+    if (error.IsOutsideEnd()) {
+      outcome.exit_status = ExitStatusAfter(error);
+      return;  // the terminal may be gone: nothing more is written
+    }
+  }
   WriteReportText(services.output, kLineEnd);
 }
 
@@ -117,6 +127,7 @@ EndingPolicy EndingPolicy::For(bool stdin_is_console, bool stdout_is_console, st
 
 ExitStatus ExitStatusAfter(const RunTimeError& error) {
   if (error.IsBreak()) return kExitAfterBreak;
+  if (error.IsOutsideEnd()) return static_cast<ExitStatus>(error.key().number);
   if (error.key().group == kStartupLayerGroup) return kExitAfterStackMessage;
   return kExitAfterReport;
 }
@@ -132,6 +143,8 @@ ExitStatus RunToEnd(Services& services, const EndingPolicy& policy, const Ending
   }
   // A normal end whose last output is lost has failed all the same.
   if (!FlushAtEnd(out) && outcome.exit_status == kExitNormal) outcome.exit_status = kExitAfterReport;
+  // Standard output lost at any time: its report could not be seen there, so the cause says why.
+  if (const std::string lost = out.FailureCause(); !lost.empty()) AddCause(outcome.causes, "standard output: " + lost);
   // The causes go to standard error, below everything else; a standard error that cannot be written
   // changes nothing.
   edges.errors.Write(DiagnosticLines(outcome.causes, edges.errors.ShowsUtf8()));
@@ -143,6 +156,17 @@ EndingOutcome EndAfterFailure(Services& services, const EndingPolicy& policy, co
   outcome.exit_status = ExitStatusAfter(error);
   AddCause(outcome.causes, error.cause());
   services.print.Abandon();
+  if (error.IsOutsideEnd()) {
+    // Asked to end from outside: at once, without a report or a key wait; the output so far is written
+    // (the screen where it stays in sight).
+    try {
+      services.output.RefreshBeforeLeaving();
+    } catch (const RunTimeError&) {
+      // Standard output can no longer be written: the ending goes on.
+    }
+    CloseEverything(services.channels, outcome.causes);
+    return outcome;
+  }
   std::string reported;
   if (error.IsBreak()) {
     services.keys.DiscardTypeAhead();
@@ -153,7 +177,7 @@ EndingOutcome EndAfterFailure(Services& services, const EndingPolicy& policy, co
   WriteReportText(services.output, reported);
   CloseEverything(services.channels, outcome.causes);
   if (policy.key_wait) {
-    WaitForKey(services, policy);
+    WaitForKey(services, policy, outcome);
   } else if (policy.show_unseen_report) {
     outcome.unseen_report = std::move(reported);
   }
@@ -174,8 +198,8 @@ void CloseEverything(Channels& channels, std::string& causes) {
 ExitStatus EndAfterStartupFailure(const RunTimeError& error, const EndingEdges& edges) {
   edges.console.Restore();
   edges.out.Write(FatalReport(error));
-  edges.errors.Write(DiagnosticLines(error.cause(), edges.errors.ShowsUtf8()));
   FlushAtEnd(edges.out);
+  edges.errors.Write(DiagnosticLines(error.cause(), edges.errors.ShowsUtf8()));
   return ExitStatusAfter(error);
 }
 

@@ -47,7 +47,7 @@ struct EndingOutcome {
 };
 
 // The exit status after the report of error: 130 after the break, 255 after the start-up layer's
-// stack message, 1 after any other report.
+// stack message, the one an outside end tells, 1 after any other report.
 ExitStatus ExitStatusAfter(const RunTimeError& error);
 
 // Runs the program driver and ends the program: every channel closed, the screen brought up to date,

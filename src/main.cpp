@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "console/line_input.h"
+#include "console/outside_end.h"
 #include "console/print_statements.h"
 #include "console/redirected_output.h"
 #include "console/screen.h"
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<TerminalDisplay> terminal_display;
   if (ByteSink* sink = console.DisplaySink()) terminal_display = std::make_unique<TerminalDisplay>(*sink, found.render);
   Display& display = terminal_display ? static_cast<Display&>(*terminal_display) : no_display;
-  WatchedKeys keys(console.Keys(), console.KeysTyped());  // the printer\'s waits and the set loop watch them
+  WatchedKeys watched_keys(console.Keys(), console.KeysTyped());  // the printer's waits and the set loop watch them
+  OutsideEndWatch keys(watched_keys, watched_keys, console);     // every look and wait takes an end asked for
 
   Screen screen(found.geometry);
   if (terminal_display) {

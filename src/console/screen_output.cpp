@@ -27,6 +27,8 @@ void ConsoleScreenOutput::Bell() { display_.Bell(); }
 
 void ConsoleScreenOutput::ConsoleWrite(std::string_view bytes) { screen_.ConsoleWrite(bytes); }
 
+void ScreenOutput::ShowScreen() { display_.Show(screen_); }
+
 void ConsoleScreenOutput::Refresh() {
   display_.Show(screen_);
   out_.Flush();

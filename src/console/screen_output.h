@@ -39,6 +39,8 @@ class ScreenOutput {
   virtual void Refresh() = 0;
   // Hides the display's cursor at once (after an accepted answer); the rest waits for the next refresh.
   void HideCursor() { display_.HideCursor(); }
+  // Brings the display up to date during long work, without waiting (only what changed is sent).
+  void ShowScreen();
   // The last refresh at the normal end: standard output flushed, the display brought up to date only
   // where it stays in sight once the terminal is given back.
   void RefreshBeforeLeaving() {

@@ -18,6 +18,9 @@ constexpr uint8_t kErrorGroup = 0x10;         // error messages by error number
 constexpr uint8_t kPieceGroup = 0x80;         // pieces of reports and prompts
 constexpr uint8_t kStartupGroup = 0x98;       // start-up failures
 constexpr uint8_t kStartupLayerGroup = 0x9A;  // the start-up layer's own message
+// An end asked for from outside the program, which ends it at once without a report; the number is the
+// exit status the program ends with.
+constexpr uint8_t kOutsideEndGroup = 0x9C;
 
 // The error numbers the program's operations raise.
 enum ErrorNumber : uint8_t {
@@ -92,6 +95,7 @@ class RunTimeError : public std::exception {
   CallSite place() const { return place_; }
   const std::string& cause() const { return cause_; }
   bool IsBreak() const { return key_ == kBreakPiece; }
+  bool IsOutsideEnd() const { return key_.group == kOutsideEndGroup; }
   const char* what() const noexcept override { return "run-time error"; }
 
  private:

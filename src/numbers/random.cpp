@@ -33,7 +33,7 @@ void RandomGenerator::Reseed(double x) {
   const uint16_t value = ReseedValue(x);
   state_ = (state_ & 0xFF) + (static_cast<uint64_t>(value) << 8);
   last_installed_ = value;
-  last_reading_.reset();
+  last_reading_ = kNoReading;
 }
 
 bool RandomGenerator::ReseedFromClock() {

@@ -39,8 +39,10 @@ class RandomGenerator {
   // the draw loop keeps it in a register.
   uint64_t state_ = kStartingRandomState;
   std::optional<uint16_t> last_installed_;
-  // The clock reading whose value is the one installed last; none after a reseed with any other value.
-  std::optional<ClockReading> last_reading_;
+  // The clock reading whose value is the one installed last; kNoReading (no reading is so far in the past)
+  // after a reseed with any other value. A plain number: one compare per set, the set loop's hot path.
+  static constexpr ClockReading kNoReading = INT64_MIN;
+  ClockReading last_reading_ = kNoReading;
 };
 
 // One lottery number 1..54: floor(RandomFraction * 54) + 1 (an Int16 value, held as an int index).

@@ -1,6 +1,6 @@
 // The quick-pick generator: draws each set after a reseed from the clock, counts every draw, writes the
 // set to channel 1 and, when asked, to the printer on channel 2; closes channel 1 at the end. The break
-// ends it between two sets.
+// ends it between two sets, and the screen is kept up to date while it runs.
 #include "picks/generator.h"
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/print_statements.h"
+#include "console/screen_output.h"
 #include "devices/channels.h"
 #include "platform/console_io.h"
 #include "errors/run_time_error.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr int16_t kPrinterChannel = 2;
 
 constexpr int16_t kHighestNumber = 54;
+
+// The screen is brought up to date at every third move of the clock's hundredth: about 30 times a second.
+constexpr int kClockMovesPerScreenUpdate = 3;
 
 using QuickPickSet = std::array<int16_t, 6>;
 
@@ -81,6 +85,16 @@ class SetLine {
   std::array<char, kLabelLength + 6 * 4> chars_{};  // the label and six numbers of at most 4 characters
 };
 
+// What the set loop does when the clock has moved on (about a hundred times a second): looks at the
+// keyboard for the break and, every kClockMovesPerScreenUpdate times, brings the screen up to date. Kept
+// out of line: the set loop's hot path holds only the call.
+[[gnu::noinline]] void AtClockMove(Services& services, int& clock_moves) {
+  if (services.break_watch.BreakTyped()) RaiseError(kBreakPiece);
+  if (++clock_moves < kClockMovesPerScreenUpdate) return;
+  clock_moves = 0;
+  services.output.ShowScreen();
+}
+
 }  // namespace
 
 void Generate(Services& services, float sets_wanted, const Text& printer_answer, DrawTally& draw_tally) {
@@ -90,10 +104,12 @@ void Generate(Services& services, float sets_wanted, const Text& printer_answer,
   const bool to_printer = UpperCase(printer_answer) == "Y";
   // The set counter is held exactly so that every whole number up to the limit is used once.
   SetLine set_line_maker;
+  int clock_moves = 0;
   for (double k = 1; k <= limit; k += 1) {
-    // The keyboard is looked at only when the clock has moved on, about a hundred times a second, so a
-    // count typed by mistake can be broken off at once and the loop keeps its speed.
-    if (services.random.ReseedFromClock() && services.break_watch.BreakTyped()) RaiseError(kBreakPiece);
+    // The keyboard and the screen are looked at only when the clock has moved on, about a hundred times a
+    // second, so a count typed by mistake can be broken off at once, the screen shows the work, and the loop
+    // keeps its speed.
+    if (services.random.ReseedFromClock()) AtClockMove(services, clock_moves);
     const std::string_view set_line = set_line_maker.Make(DrawSet(services.random, draw_tally));
     print.PrintToChannel(kPickChannel);
     print.TextItem("", Separator::kEnd);

@@ -71,6 +71,7 @@ enum class KeyName : uint8_t {
   kCtrl2,
   kBreak,             // Ctrl-Break
   kEndOfInput,        // redirected standard input has ended
+  kEndAsked,          // the wait for a key was cut short: an end was asked for from outside (EndAsked)
   kOther,             // any other key: ignored without a sound
 };
 
@@ -81,6 +82,15 @@ struct Key {
 };
 
 constexpr Key CharacterKey(uint8_t code) { return Key{KeyName::kCharacter, code}; }
+
+// An end of the program asked for from outside it, as the system noted it: the interrupt (the break asked
+// for from the shell), a request to end, the terminal hung up; with the exit status the system's shells
+// expect after it.
+struct EndAsked {
+  enum class Kind : uint8_t { kNone, kInterrupt, kTerminate, kHangUp };
+  Kind kind = Kind::kNone;
+  int exit_status = 0;
+};
 
 // The keyboard, or the bytes of redirected standard input (each byte the key of the same code).
 class KeySource {

@@ -37,4 +37,8 @@ class ConsoleSession {
   // Called while a key is awaited, after the display's size changed or the program came back from a stop:
   // the display must be drawn again in full at that size.
   virtual void SetResizeHandler(std::function<void(int rows, int columns)> on_resize) = 0;
+  // The end asked for from outside the program since it started (a signal, a console event), once: noted
+  // by the system as it comes, taken where the program looks at the keys or waits for them. A wait for a
+  // key that such a request cuts short gives KeyName::kEndAsked. None on a system without such requests.
+  virtual EndAsked TakeEndAsked() { return {}; }
 };

@@ -232,7 +232,6 @@ TEST(TerminalDiagnostics, TerminalThatCannotShowTheScreenTellsWhy) {
   };
   const Case kCases[] = {
       {"79 columns", 79, 24, "xterm-256color", "numora: the terminal is 79x24; NUMORA needs at least 80x24"},
-      {"TERM=dumb", 80, 25, "dumb", "numora: TERM=dumb cannot show the screen"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -257,6 +256,35 @@ TEST(TerminalDiagnostics, TerminalThatCannotShowTheScreenTellsWhy) {
     EXPECT_EQ(output.find(c.line, at + 1), std::string::npos) << "written once";
     EXPECT_GT(at, output.rfind("\x1b[?1049l")) << "written after the terminal is given back";
     EXPECT_EQ(output.substr(at), c.line + "\r\n");
+  }
+}
+
+// A terminal that declares it cannot move the cursor (TERM=dumb, or no TERM at all, as in Emacs' shell) is
+// sent no escape sequence at all, not even a question: the start-up failure report in plain text, one line
+// on standard error that says why and what to do, exit status 1, and no wait.
+TEST(TerminalDiagnostics, ATerminalThatCannotMoveTheCursorGetsPlainTextAndNoWait) {
+  constexpr char kWhatToDo[] =
+      ": run numora in a terminal such as xterm, or redirect both standard input and standard output";
+  struct Case {
+    const char* name;
+    std::string term;  // empty: TERM is not set
+    std::string line;
+  };
+  const Case kCases[] = {
+      {"TERM=dumb", "dumb", std::string("numora: TERM=dumb cannot move the cursor") + kWhatToDo},
+      {"TERM not set", "", std::string("numora: TERM is not set, so the terminal cannot move the cursor") + kWhatToDo},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options;
+    options.term = c.term;
+    options.colorterm.reset();
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitForExit(std::chrono::milliseconds(3000))) << "the program waited" << session.Dump();
+    EXPECT_EQ(session.ExitCode(), 1) << "the exit status after a start-up failure report";
+    // The report, then the cause (the terminal's output processing turns each line feed into CR LF).
+    EXPECT_EQ(session.Output(), "\r\r\nError during run-time initialization\r\r\n" + c.line + "\r\n")
+        << "no escape sequence, the report and the cause";
   }
 }
 

@@ -386,14 +386,17 @@ struct StreamsCase {
   bool close_stderr;
   const char* report;  // the report on standard output when that is the test's pipe, or nullptr
   int exit_status;
+  const char* cause = "";  // what standard error says
 };
 
 TEST_F(Faults, StandardStreamsThatCannotBeUsedEndTheProgram) {
   const StreamsCase kCases[] = {
       // A closed stream is /dev/null to the program: the run ends normally.
       {"standard output closed", InputKind::kPipe, OutputKind::kClosed, false, nullptr, 0},
-      {"standard output on a full device", InputKind::kPipe, OutputKind::kFull, false, nullptr, kAfterReport},
-      {"standard output open for reading only", InputKind::kPipe, OutputKind::kReadOnly, false, nullptr, kAfterReport},
+      {"standard output on a full device", InputKind::kPipe, OutputKind::kFull, false, nullptr, kAfterReport,
+       "numora: standard output: No space left on device\n"},
+      {"standard output open for reading only", InputKind::kPipe, OutputKind::kReadOnly, false, nullptr, kAfterReport,
+       "numora: standard output: Bad file descriptor\n"},
       {"standard input closed", InputKind::kClosed, OutputKind::kPipe, false, "Input past end of file", kAfterReport},
       {"all three closed", InputKind::kClosed, OutputKind::kClosed, true, nullptr, kAfterReport},
   };
@@ -404,8 +407,12 @@ TEST_F(Faults, StandardStreamsThatCannotBeUsedEndTheProgram) {
     options.input = c.input;
     options.output = c.output;
     options.close_stderr = c.close_stderr;
+    if (!c.close_stderr) options.stderr_path = directory + "/stderr.txt";
     Outcome outcome = Run(options, std::string("N\r3\rN\rY\r") + kDeclineToEnd);
     ExpectEndedWith(outcome, c.exit_status);
+    if (!c.close_stderr) {
+      EXPECT_EQ(ReadFile(directory + "/stderr.txt"), c.cause);
+    }
     if (c.report != nullptr) {
       EXPECT_EQ(outcome.output, Asked(kManualPrompt) + FatalReportBytes(c.report));
     }
@@ -483,7 +490,7 @@ TEST_F(Faults, HangupSignalEndsTheProgramWithTheTerminalGivenBack) {
     }
     ASSERT_EQ(kill(session.Pid(), SIGHUP), 0);
     ASSERT_TRUE(session.WaitForExit()) << session.Dump();
-    EXPECT_TRUE(session.TermSignal() == SIGHUP || session.ExitCode() == kAfterReport) << session.Dump();
+    EXPECT_EQ(session.ExitCode(), 128 + SIGHUP) << session.Dump();
     EXPECT_TRUE(e2e::SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))
         << "at start: " << e2e::DescribeTermios(session.TermiosAtStart())
         << "\nat end:   " << e2e::DescribeTermios(session.TermiosNow());
@@ -515,7 +522,8 @@ void Faults::CloseTerminalAndWaitForTheEnd(const HangupCase& c, bool hangup_igno
     // The lost terminal ends the answer ("Input past end of file"), or the key wait of the report.
     EXPECT_EQ(program.exit_code(), kAfterReport) << "signal " << program.term_signal();
   } else {
-    EXPECT_TRUE(program.term_signal() == SIGHUP || program.exit_code() == kAfterReport)
+    // SIGHUP ends it (128 + SIGHUP), or the lost terminal is seen first.
+    EXPECT_TRUE(program.exit_code() == 128 + SIGHUP || program.exit_code() == kAfterReport)
         << "exit " << program.exit_code() << ", signal " << program.term_signal();
   }
 }

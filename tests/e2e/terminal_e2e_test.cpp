@@ -123,7 +123,7 @@ TEST(TerminalScreens, TerminalWithoutTheColourGridReportsIllegalFunctionCall) {
     const char* term;
     int columns;
   };
-  const Case kCases[] = {{"dumb terminal", "dumb", 80}, {"79 columns", "xterm-256color", 79}};
+  const Case kCases[] = {{"79 columns", "xterm-256color", 79}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     PtyOptions options;

@@ -79,6 +79,40 @@ TEST(TerminalReplies, StartUpDoesNotWaitForRepliesAndLateOnesNeverType) {
   EXPECT_EQ(session.CursorShape(), 2) << session.Dump();
 }
 
+TEST(TerminalReplies, RepliesCutRightAfterTheirEscNeverTypeAndEscStillClears) {
+  // A slow link cuts each reply right after its ESC and brings the rest 100 ms later (longer than the Esc
+  // time), the replies coming this long after the start, while the user types; then Esc clears the answer.
+  for (int delay_ms : {50, 300, 1500, 3000}) {
+    SCOPED_TRACE(std::to_string(delay_ms) + " ms");
+    PtyOptions options;
+    options.preamble = std::string(kUnderline);
+    options.answer_delay = milliseconds(delay_ms);
+    options.answer_cut_after_escape = true;
+    options.answer_piece_gap = milliseconds(100);
+    options.hold_terminal = true;
+    const auto replies_in = std::chrono::steady_clock::now() + milliseconds(delay_ms + 400);
+    PtySession session(options);
+    ASSERT_NO_FATAL_FAILURE(StartAtCountQuestion(session));
+    std::string typed;
+    do {
+      typed += static_cast<char>('0' + typed.size() % 10);
+      session.Send(typed.substr(typed.size() - 1));
+      ASSERT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt, typed))) << session.Dump();
+      PassTime(session, milliseconds(150));
+    } while (std::chrono::steady_clock::now() < replies_in);
+    EXPECT_EQ(session.RowText(kCountRow), Asked(kCountPrompt, typed)) << session.Dump();
+    EXPECT_EQ(session.BellCount(), 0) << "a piece of a reply was a key" << session.Dump();
+    // Every reply is in: Esc is the Esc key after the usual short time, far less than a reply's wait.
+    session.Send(keys::kEsc);
+    ASSERT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt), milliseconds(500))) << session.Dump();
+    session.Send("7");
+    ASSERT_TRUE(session.WaitForRow(kCountRow, Asked(kCountPrompt, "7"))) << session.Dump();
+    ASSERT_NO_FATAL_FAILURE(EndWithBreak(session));
+    EXPECT_EQ(session.InputLeftForTheShell(), "");
+    EXPECT_EQ(session.CursorShape(), 2) << "the underline told in pieces comes back" << session.Dump();
+  }
+}
+
 TEST(TerminalReplies, ATerminalThatNeverAnswersKeepsEveryKey) {
   PtyOptions options;
   options.answers = false;

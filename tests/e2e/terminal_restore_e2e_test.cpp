@@ -68,19 +68,20 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     const char* name;
     std::function<void(PtySession&)> run;
     bool lotto_tmp_is_directory;
-    int exit_status;         // -1: ended by SIGTERM
+    int exit_status;
     const char* diagnostic;  // the line standard error shows on the terminal given back, or nullptr
+    bool unix_signal = false;  // ended by a Unix signal
   };
   // (numora.exe under wine is ended by wine at a Unix signal: Windows has none to catch.)
   const Case kCases[] = {
       {"normal end", EndNormally, false, 0, nullptr},
       {"break and key", EndWithBreak, false, 130, nullptr},
       {"error report and key", EndWithFileError, true, 1, "numora: lotto.tmp is a directory; it is left alone"},
-      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, -1, nullptr},
+      {"SIGTERM while an answer is typed", EndWithTerminateSignal, false, 128 + SIGTERM, nullptr, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.exit_status < 0 && !CurrentProgram().takes_unix_signals) {
+    if (c.unix_signal && !CurrentProgram().takes_unix_signals) {
       std::cout << "[ SKIPPED  ] " << c.name << ": the program under test takes no Unix signals\n";
       continue;
     }
@@ -91,11 +92,7 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     }
     PtySession session(options);
     ASSERT_NO_FATAL_FAILURE(c.run(session));
-    if (c.exit_status >= 0) {
-      EXPECT_EQ(session.ExitCode(), c.exit_status) << session.Dump();
-    } else {
-      EXPECT_EQ(session.TermSignal(), SIGTERM) << session.Dump();
-    }
+    EXPECT_EQ(session.ExitCode(), c.exit_status) << session.Dump();
     EXPECT_TRUE(SameTerminalModes(session.TermiosAtStart(), session.TermiosNow()))
         << "at start: " << DescribeTermios(session.TermiosAtStart())
         << "\nat end:   " << DescribeTermios(session.TermiosNow());

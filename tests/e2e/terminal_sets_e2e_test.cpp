@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/pty_dialogue.h"
 #include "support/pty_session.h"
@@ -71,6 +72,29 @@ TEST(TerminalSets, SetsShowNoCursorAndCtrlCBreaksThem) {
   EXPECT_LT(kept, 100000000LL * 45) << "every set was made";  // a set is at least 45 bytes
   EXPECT_EQ(PickFileTail(session, 2), "\r\n") << "a set line cut short";
   ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();  EXPECT_EQ(session.ExitCode(), 130) << "the exit status after the break";
+}
+
+// During long work the screen shows what the program's screen model has: 0.5 s into 10^8 sets the rows the
+// sets' start cleared are empty, and the screen is the one that the break report, where the sets stood,
+// then shows beside its two rows.
+TEST(TerminalSets, TheScreenIsBroughtUpToDateWhileTheSetsAreMade) {
+  PtySession session(RealClock());
+  ASSERT_NO_FATAL_FAILURE(StartSets(session, "100000000"));
+  const auto shown_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  session.WaitUntil([&] { return std::chrono::steady_clock::now() >= shown_at; });
+  std::vector<std::string> during;
+  for (int row = 1; row <= session.Rows(); ++row) during.push_back(session.RowText(row));
+  EXPECT_FALSE(session.CursorVisible());
+  for (int row = kViewportTopRow; row < session.Rows(); ++row) {
+    EXPECT_EQ(during[row - 1], "") << "row " << row << " not cleared" << session.Dump();
+  }
+  session.Send(keys::kCtrlC);
+  ASSERT_TRUE(session.WaitForRow(kViewportTopRow + 1, kHitAnyKey)) << session.Dump();
+  for (int row = 1; row <= session.Rows(); ++row) {
+    if (row == kViewportTopRow || row == kViewportTopRow + 1) continue;
+    EXPECT_EQ(during[row - 1], session.RowText(row)) << "row " << row << session.Dump();
+  }
+  ASSERT_TRUE(PressKeyUntilExit(session)) << session.Dump();
 }
 
 // Keys typed while the sets are made are kept for the next answer, not taken by the look for the break.

@@ -3,7 +3,8 @@
 // session of known keys, escape sequences (broken off and overlong ones included), lone Escs and typed
 // characters, split at random points inside the Esc time, with the terminal's replies and their sentinel
 // among them (their pieces also far apart), and check that exactly the keys typed come out: no character
-// from inside a sequence or a reply.
+// from inside a sequence or a reply. (While replies are expected a lone Esc waits up to
+// kReplyEscTimeoutMs for a reply's rest; a session never types P or [ right after it.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -301,10 +302,20 @@ void RunSession(FuzzInput& input, bool utf8, bool expect_replies) {
   std::vector<Token> tokens;
   while (!input.Empty() && tokens.size() < 64) {
     size_t first = tokens.size();
+    const bool after_lone_esc = first > 0 && tokens.back().pause_after;
+    const bool replies_then = expecting_replies;
     NextTokens(input, utf8, expecting_replies, tokens);
+    // While replies are expected, a lone Esc waits for what follows: a P or [ typed next may go on as a
+    // reply's rest (ESC P 1, ESC [ ?), so the session types another character there.
+    std::string& next_bytes = tokens[first].bytes;
+    if (after_lone_esc && replies_then && (next_bytes == "P" || next_bytes == "[")) {
+      next_bytes = "x";
+      tokens[first].key = CharacterKey('x');
+    }
     for (size_t t = first; t < tokens.size(); ++t) TypeToken(input, tokens[t], typing);
   }
-  typing.Pause(KeyDecoder::kEscTimeoutMs);
+  // Long enough for a lone Esc that waits for a reply's rest.
+  typing.Pause(KeyDecoder::kReplyEscTimeoutMs);
   CompareKeys(tokens, typing.keys);
 }
 

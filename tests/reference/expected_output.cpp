@@ -137,7 +137,10 @@ int HundredthsOfDay(const std::string& frozen_time) {
   int hours = std::stoi(clock.substr(0, 2));
   int minutes = std::stoi(clock.substr(3, 2));
   int seconds = std::stoi(clock.substr(6, 2));
-  return ((hours * 60 + minutes) * 60 + seconds) * 100;
+  // A fraction of a second ("12:00:00.375") counts by its whole hundredths.
+  int hundredths = 0;
+  if (clock.size() > 9 && clock[8] == '.') hundredths = std::stoi((clock.substr(9) + "00").substr(0, 2));
+  return ((hours * 60 + minutes) * 60 + seconds) * 100 + hundredths;
 }
 
 // Built by appending: g++ 12 at -O3 reports a false overlapping copy (-Wrestrict) for a C string put

@@ -87,7 +87,8 @@ struct PickRunDraws {
 };
 PickRunDraws DrawPickRun(int sets, int hundredths_of_day);
 
-// Hundredths since midnight of a frozen time written "YYYY-MM-DD hh:mm:ss".
+// Hundredths since midnight of a frozen time written "YYYY-MM-DD hh:mm:ss", with or without a fraction of a
+// second (".375").
 int HundredthsOfDay(const std::string& frozen_time);
 
 // A signed number as a print statement shows it: sign position, digits, one blank.

@@ -33,6 +33,8 @@ TEST(ReferenceGenerator, ReseedsWithTheWorkedWordBeforeTheFirstSet) {
   EXPECT_EQ(ClockWord(4320000), 0x58E5);  // noon: 40E5 XOR 1800
   EXPECT_EQ(ClockWord(0), 0);
   EXPECT_EQ(HundredthsOfDay("2026-01-01 12:00:00"), 4320000);
+  EXPECT_EQ(HundredthsOfDay("2026-01-01 12:00:00.495"), 4320049);
+  EXPECT_EQ(HundredthsOfDay("2026-01-01 23:59:59.9"), 8639990);
   ReferenceGenerator generator;
   Tally tally{};
   PickSet set = generator.DrawSet(0x58F5, tally);

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 #include "console/line_input.h"
+#include "console/outside_end.h"
 #include "console/print_statements.h"
 #include "console/screen.h"
 #include "console/screen_output.h"
@@ -14,6 +17,7 @@
 #include "devices/printer.h"
 #include "errors/fatal_report.h"
 #include "numbers/random.h"
+#include "platform/console_session.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -89,6 +93,70 @@ TEST_F(EndingTest, TheBreakIsReportedBehindTheCursor) {
   EXPECT_EQ(RowText(screen_, 1), "Count? 12*Break*");
   EXPECT_EQ(outcome.unseen_report, "*Break*");
   EXPECT_EQ(keys_.discards, 1);
+}
+
+// A request from outside to end (SIGTERM, SIGHUP): no report, no key wait, even on the console, and the
+// exit status it tells.
+TEST_F(EndingTest, AnEndAskedForFromOutsideEndsAtOnceWithItsStatus) {
+  output_.PutScreenText("Count? 12");
+  keys_.Type("x");
+  const RunTimeError error(ErrorKey{kOutsideEndGroup, 143}, CallSite{});
+  const EndingOutcome outcome = EndAfterFailure(services_, EndingPolicy::For(true, true, kNoPause), error);
+  EXPECT_EQ(RowText(screen_, 1), "Count? 12");
+  EXPECT_EQ(RowText(screen_, 2), "") << "no report";
+  EXPECT_EQ(outcome.unseen_report, "");
+  EXPECT_EQ(outcome.exit_status, 143);
+  EXPECT_EQ(keys_.discards, 0) << "no key wait";
+  EXPECT_TRUE(keys_.KeyWaiting()) << "no key was taken";
+}
+
+// The ends asked for from outside, as the keys and the break watch meet them.
+class FakeEndAskingConsole : public ConsoleSession {
+ public:
+  ConsoleFound Open() override { return {}; }
+  void Restore() override {}
+  ByteSink* DisplaySink() override { return nullptr; }
+  KeySource& Keys() override { return keys; }
+  bool KeysTyped() const override { return true; }
+  void SetResizeHandler(std::function<void(int, int)>) override {}
+  EndAsked TakeEndAsked() override { return std::exchange(asked, EndAsked{}); }
+  FakeKeySource keys;
+  EndAsked asked;
+};
+
+TEST(OutsideEndWatch, TheInterruptIsTheBreakAndAnyOtherEndsWithItsStatus) {
+  struct Case {
+    const char* name;
+    EndAsked asked;
+    ErrorKey raised;
+  };
+  const Case kCases[] = {
+      {"interrupt", {EndAsked::Kind::kInterrupt, 130}, kBreakPiece},
+      {"terminate", {EndAsked::Kind::kTerminate, 143}, ErrorKey{kOutsideEndGroup, 143}},
+      {"hang-up", {EndAsked::Kind::kHangUp, 129}, ErrorKey{kOutsideEndGroup, 129}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeEndAskingConsole console;
+    WatchedKeys watched(console.keys, true);
+    OutsideEndWatch watch(watched, watched, console);
+    console.keys.Type("ab");
+    EXPECT_EQ(watch.ReadKey(), CharacterKey('a'));
+    EXPECT_FALSE(watch.BreakTyped());
+    for (int look = 0; look < 3; ++look) {
+      SCOPED_TRACE(look);
+      console.asked = c.asked;
+      try {
+        if (look == 0) watch.ReadKey();
+        if (look == 1) watch.KeyWaiting();
+        if (look == 2) watch.BreakTyped();
+        ADD_FAILURE() << "nothing raised";
+      } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.key(), c.raised);
+      }
+    }
+    EXPECT_EQ(watch.ReadKey(), CharacterKey('b')) << "the keys typed stay";
+  }
 }
 
 TEST(DiagnosticLines, EachCauseLineIsNamedAfterTheProgram) {

@@ -21,7 +21,10 @@ LocalTime SystemClock::Now() { return LocalTimeAt(Read()); }
 ClockReading SystemClock::Read() {
   timespec now{};
   clock_gettime(clock_id_, &now);
-  return static_cast<ClockReading>(now.tv_sec) * kHundredthsPerSecond + now.tv_nsec / kHundredthNs;
+  // tv_nsec is never negative: the unsigned division by a constant is a multiply and a shift (the set loop
+  // reads the clock before every set).
+  const auto hundredths = static_cast<unsigned long>(now.tv_nsec) / static_cast<unsigned long>(kHundredthNs);
+  return static_cast<ClockReading>(now.tv_sec) * kHundredthsPerSecond + static_cast<ClockReading>(hundredths);
 }
 
 LocalTime SystemClock::LocalTimeAt(ClockReading reading) { return local_times_.At(reading); }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "errors/run_time_error.h"
+#include "platform/posix/terminal.h"
 #include "platform/vt/renderer.h"
 
 namespace {
@@ -41,6 +42,11 @@ bool ByteKeySource::Fill(bool wait) {
     if (poll(&ready, 1, 0) <= 0) return false;
   }
   while (true) {
+    // A blocking read could not be cut short by a signal asking for the end: the wait is made first.
+    if (wait && !WaitReadable(fd_)) {
+      end_asked_ = true;
+      return false;
+    }
     buffer_.resize(kInputBlock);
     position_ = 0;
     ssize_t got = read(fd_, buffer_.data(), kInputBlock);
@@ -70,7 +76,11 @@ bool ByteKeySource::KeyWaiting() {
 }
 
 Key ByteKeySource::ReadKey() {
-  if (position_ >= buffer_.size() && !Fill(true)) return Key{KeyName::kEndOfInput, 0};
+  if (position_ >= buffer_.size() && !Fill(true)) {
+    if (!end_asked_) return Key{KeyName::kEndOfInput, 0};
+    end_asked_ = false;
+    return Key{KeyName::kEndAsked, 0};
+  }
   return CharacterKey(static_cast<uint8_t>(buffer_[position_++]));
 }
 

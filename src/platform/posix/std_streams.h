@@ -45,6 +45,7 @@ class ByteKeySource : public KeySource {
  public:
   explicit ByteKeySource(int fd) : fd_(fd) {}
   bool KeyWaiting() override;
+  // The next byte's key; kEndOfInput at the end, kEndAsked when a signal asking for the end cut the wait.
   Key ReadKey() override;
   // Bytes of a file or pipe are not typed ahead: nothing is discarded.
   void DiscardTypeAhead() override {}
@@ -57,5 +58,6 @@ class ByteKeySource : public KeySource {
   std::string buffer_;
   size_t position_ = 0;
   bool ended_ = false;
+  bool end_asked_ = false;  // the wait was cut short by a signal asking for the end
 };
 

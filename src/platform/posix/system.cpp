@@ -32,6 +32,7 @@ class PosixConsole final : public ConsoleSession {
     return found;
   }
   void Restore() override { RestoreConsole(); }
+  EndAsked TakeEndAsked() override { return TakeEndSignal(); }
   ByteSink* DisplaySink() override { return display_ ? &*display_ : nullptr; }
   KeySource& Keys() override { return terminal_keys_ ? static_cast<KeySource&>(*terminal_keys_) : byte_keys_; }
   bool KeysTyped() const override { return terminal_keys_ != nullptr; }

@@ -1,5 +1,7 @@
 // The terminal session: finding the display and the keyboard, raw keyboard mode, the alternate screen, and
-// giving the terminal back on every way out (normal end, atexit, the ending and crash signals, a stop).
+// giving the terminal back on every way out (normal end, atexit, the ending and crash signals, a stop, a
+// continue in the background); the signals that ask for the end (SIGINT, SIGTERM, SIGHUP) noted for the
+// program to take.
 //
 // Besides the renderer's start and restore sequences, the session sends to a terminal that is both the
 // display and the keyboard (not the Linux console, whose keyboard sends ESC first anyway and which has no
@@ -44,9 +46,12 @@
 
 namespace {
 
-// Signals that end the program: the terminal is given back, then the signal ends it with its default action
-// (so the exit status tells the signal).
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Signals that end the program at once: the terminal is given back, then the signal ends it with its
+// default action (so the exit status tells the signal).
+constexpr int kEndingSignals[] = {SIGQUIT};
+// Signals that ask the program to end (the interrupt from the shell, a request to end, the terminal hung
+// up): noted, and taken by the program at its next look at the keys or wait; a second one ends it at once.
+constexpr int kEndAskingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // "Error during run-time initialization".
@@ -80,6 +85,11 @@ SessionState state;
 volatile sig_atomic_t session_open = 0;    // the terminal is in the program's modes and not yet given back
 volatile sig_atomic_t awaiting_replies = 0;  // questions were asked and their sentinel has not come
 volatile sig_atomic_t window_changed = 0;  // SIGWINCH or SIGCONT came since TakeWindowChange last looked
+// The program's screen was left while the program was stopped or in the background: it is taken again
+// once the program is continued in the terminal's foreground.
+volatile sig_atomic_t awaiting_foreground = 0;
+volatile sig_atomic_t end_signal = 0;      // the first signal that asked for the end, 0 for none
+volatile sig_atomic_t end_signal_taken = 0;  // the program has taken it
 bool exit_handler_registered = false;
 
 // A terminal that takes no byte for this long while the session starts, ends or comes back is given up.
@@ -177,6 +187,13 @@ void AwaitReplies() {
   awaiting_replies = 0;
 }
 
+// True when the terminal on fd has hung up. Async-signal-safe.
+bool HungUp(int fd) {
+  if (fd < 0) return false;
+  pollfd line{fd, POLLOUT, 0};
+  return poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 // True when the two descriptors are the same terminal device.
 bool SameTerminal(int a, int b) {
   struct stat first {}, second {};
@@ -203,6 +220,44 @@ void Reenter() {
   window_changed = 1;
 }
 
+// True when the program may take its terminal: it is in the terminal's foreground process group, or the
+// terminal is not its controlling terminal (no job control on it). Async-signal-safe.
+bool InForeground() {
+  int fd = state.keyboard_fd >= 0 ? state.keyboard_fd : state.display_fd;
+  if (fd < 0) return true;
+  pid_t foreground = tcgetpgrp(fd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+// Continued in the background (the shell holds the terminal): the program's screen is left, its modes are
+// the shell's to keep, and the program stops until it is brought to the foreground; the continue that
+// brings it there takes the terminal again. With every signal blocked, a terminal write from the
+// background goes through. Async-signal-safe.
+void WaitForForeground() {
+  if (session_open != 0) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    session_open = 0;
+    if (state.display_fd >= 0) WriteSequence(state.display_fd, state.restore, state.restore_length);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+  }
+  awaiting_foreground = 1;
+  // Stopped as a background job that wants its terminal, unless the end was asked for: the program then
+  // goes on to its end, which writes nothing more to the terminal.
+  if (end_signal == 0) raise(SIGTTOU);
+}
+
+// Continued after a stop: in the foreground the terminal is taken again, else the foreground is awaited.
+void TakeTerminalBack() {
+  if (!InForeground()) {
+    WaitForForeground();
+    return;
+  }
+  awaiting_foreground = 0;
+  Reenter();
+}
+
 // An ending or crash signal: the terminal is given back, then the signal ends the program as it would
 // have (the handler was reset to the default action on entry).
 void OnEndingSignal(int signal_number) {
@@ -210,11 +265,26 @@ void OnEndingSignal(int signal_number) {
   raise(signal_number);
 }
 
+// A signal that asks for the end: noted for the program to take. A second one ends the program at once,
+// with the terminal given back, as an ending signal does.
+void OnEndAsked(int signal_number) {
+  if (end_signal == 0) {
+    end_signal = signal_number;
+    return;
+  }
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  RestoreConsole();
+  raise(signal_number);  // delivered, with its default action, once this handler returns
+}
+
 // A stop asked for by SIGTSTP: the terminal is given back while the program is stopped and taken again
-// when it is continued.
+// when it is continued in the foreground (by OnContinue, which runs as the program continues).
 void OnStop(int) {
   int saved_errno = errno;
-  bool was_open = session_open != 0;
+  if (session_open != 0) awaiting_foreground = 1;
   RestoreConsole();
   struct sigaction stop_default = {};
   stop_default.sa_handler = SIG_DFL;
@@ -228,15 +298,15 @@ void OnStop(int) {
   raise(SIGTSTP);  // the program stops here until SIGCONT
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   sigaction(SIGTSTP, &own, nullptr);
-  if (was_open) Reenter();
   errno = saved_errno;
 }
 
-// Continued after a stop the program did not see (SIGSTOP): the shell may have changed the modes, so
-// they are set again and the display repainted.
+// Continued after a stop, also one the program did not see (SIGSTOP): the shell may have changed the
+// modes, so in the foreground they are set again and the display repainted; in the background the
+// program waits to be brought to the foreground.
 void OnContinue(int) {
   int saved_errno = errno;
-  if (session_open != 0) Reenter();
+  if (session_open != 0 || awaiting_foreground != 0) TakeTerminalBack();
   errno = saved_errno;
 }
 
@@ -291,22 +361,25 @@ TerminalFds FindTerminals() {
 RenderOptions RenderOptionsFromEnvironment(int rows, int columns) {
   TerminalTraits traits{std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR")};
   traits.utf8 = LocaleIsUtf8();
+  traits.gnu_screen = std::getenv("STY") != nullptr;
   return RenderOptionsFor(rows, columns, traits);
 }
 
-DisplayGeometry GeometryFor(int rows, int columns, const char* term) {
-  bool known_terminal = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+std::string CursorIncapableCause(const char* term) {
+  constexpr std::string_view kWhatToDo =
+      ": run numora in a terminal such as xterm, or redirect both standard input and standard output";
+  if (term == nullptr || term[0] == '\0') return "TERM is not set, so the terminal cannot move the cursor" + std::string(kWhatToDo);
+  if (std::strcmp(term, "dumb") == 0) return "TERM=dumb cannot move the cursor" + std::string(kWhatToDo);
+  return {};
+}
+
+DisplayGeometry GeometryFor(int rows, int columns) {
   bool large_enough = columns >= kGridColumns && rows >= kGridRows - 1;
-  DisplayGeometry geometry{rows, columns, large_enough && known_terminal};
-  std::string& cause = geometry.incapable_cause;
-  if (!known_terminal) {
-    cause = term == nullptr || term[0] == '\0' ? "TERM is not set, so the screen cannot be shown"
-                                                : "TERM=dumb cannot show the screen";
-  }
+  DisplayGeometry geometry{rows, columns, large_enough};
   if (!large_enough) {
-    if (!cause.empty()) cause += '\n';
-    cause += "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) + "; NUMORA needs at least " +
-             std::to_string(kGridColumns) + "x" + std::to_string(kGridRows - 1);
+    geometry.incapable_cause = "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+                               "; NUMORA needs at least " + std::to_string(kGridColumns) + "x" +
+                               std::to_string(kGridRows - 1);
   }
   return geometry;
 }
@@ -318,12 +391,19 @@ std::optional<TerminalSize> QueryTerminalSize(int fd) {
 }
 
 ConsoleFound OpenConsole(TerminalFds fds) {
+  for (int signal_number : kEndAskingSignals) Install(signal_number, OnEndAsked, SA_RESTART, true);
+  // A terminal that cannot move the cursor gets no byte at all: not even a question.
+  if (fds.display >= 0) {
+    if (std::string cause = CursorIncapableCause(std::getenv("TERM")); !cause.empty()) {
+      RaiseError(kInitializationFailed, std::move(cause));
+    }
+  }
   ConsoleFound session;
   session.stdin_is_console = fds.stdin_is_console;
   session.stdout_is_console = fds.stdout_is_console;
   TerminalSize size = QueryTerminalSize(fds.display).value_or(TerminalSize{kGridRows, kGridColumns});
   session.render = RenderOptionsFromEnvironment(size.rows, size.columns);
-  if (fds.display >= 0) session.geometry = GeometryFor(size.rows, size.columns, std::getenv("TERM"));
+  if (fds.display >= 0) session.geometry = GeometryFor(size.rows, size.columns);
   if (fds.display < 0 && fds.keyboard < 0) return session;  // no terminal: 80 by 25, nothing to set up
 
   RestoreConsole();  // a session opened again gives the earlier one back first
@@ -360,7 +440,9 @@ void RestoreConsole() {
   sigprocmask(SIG_BLOCK, &all, &previous);
   if (session_open != 0) {
     session_open = 0;
-    AwaitReplies();
+    // After SIGHUP the terminal may be gone: one that has hung up is not written to, and no reply can come.
+    if (end_signal == SIGHUP && HungUp(state.display_fd)) state.display_fd = -1;
+    if (state.display_fd >= 0) AwaitReplies();
     // A display that can no longer be written is given up; the keyboard's modes are still put back.
     if (state.display_fd >= 0 && !WriteSequence(state.display_fd, state.restore, state.restore_length)) {
       state.display_fd = -1;
@@ -385,4 +467,37 @@ bool TakeWindowChange() {
   if (window_changed == 0) return false;
   window_changed = 0;
   return true;
+}
+
+EndAsked TakeEndSignal() {
+  if (end_signal == 0 || end_signal_taken != 0) return {};
+  end_signal_taken = 1;
+  const int signal_number = end_signal;
+  EndAsked asked;
+  asked.kind = signal_number == SIGINT    ? EndAsked::Kind::kInterrupt
+               : signal_number == SIGHUP ? EndAsked::Kind::kHangUp
+                                         : EndAsked::Kind::kTerminate;
+  asked.exit_status = 128 + signal_number;
+  return asked;
+}
+
+bool EndSignalPending() { return end_signal != 0 && end_signal_taken == 0; }
+
+void AddEndSignals(sigset_t& set) {
+  for (int signal_number : kEndAskingSignals) sigaddset(&set, signal_number);
+}
+
+bool WaitReadable(int fd) {
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  AddEndSignals(ending);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  bool asked = false;
+  while (!(asked = EndSignalPending())) {
+    pollfd waiting{fd, POLLIN, 0};
+    int ready = ppoll(&waiting, 1, nullptr, &previous);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;  // readable, ended or failed: the read tells
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return !asked;
 }

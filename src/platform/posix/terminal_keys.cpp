@@ -17,6 +17,8 @@
 namespace {
 
 constexpr size_t kBlockBytes = 1024;
+// What WaitReportingResize gives when a signal asking for the end cut the wait short (or came before it).
+constexpr int kEndAskedWait = -2;
 
 // Milliseconds of the monotonic clock.
 int64_t NowMs() {
@@ -50,9 +52,10 @@ Key TerminalKeys::ReadKey() {
     if (ended_) return Key{KeyName::kEndOfInput, 0};
     int timeout_ms = -1;
     if (decoder_.HasUnfinished()) {
-      timeout_ms = static_cast<int>(std::clamp<int64_t>(decoder_.Deadline() - NowMs(), 0, KeyDecoder::kEscTimeoutMs));
+      timeout_ms =
+          static_cast<int>(std::clamp<int64_t>(decoder_.Deadline() - NowMs(), 0, KeyDecoder::kReplyEscTimeoutMs));
     }
-    ReadBlock(timeout_ms, true);
+    if (ReadBlock(timeout_ms, true) == Fill::kEndAsked) return Key{KeyName::kEndAsked, 0};
   }
 }
 
@@ -74,6 +77,7 @@ void TerminalKeys::DiscardTypeAhead() {
 TerminalKeys::Fill TerminalKeys::ReadBlock(int timeout_ms, bool report_resize) {
   pollfd waiting{fd_, POLLIN, 0};
   int ready = report_resize ? WaitReportingResize(waiting, timeout_ms) : poll(&waiting, 1, timeout_ms);
+  if (ready == kEndAskedWait) return Fill::kEndAsked;
   if (ready == 0 || (ready < 0 && errno == EINTR)) return Fill::kNothing;
   if (ready > 0 && (waiting.revents & POLLNVAL) == 0) {
     char block[kBlockBytes];
@@ -95,14 +99,20 @@ TerminalKeys::Fill TerminalKeys::ReadBlock(int timeout_ms, bool report_resize) {
   return Fill::kEnded;
 }
 
-// Waits for the keyboard like poll, reporting size changes first; the signals of a change are blocked
-// between the look at the change and the wait, so one that comes in between cuts the wait short.
+// Waits for the keyboard like poll, reporting size changes first; kEndAskedWait when a signal asking for the
+// end has come. The signals of a change and of an end are blocked between the look at them and the wait, so
+// one that comes in between cuts the wait short.
 int TerminalKeys::WaitReportingResize(pollfd& waiting, int timeout_ms) {
   sigset_t wake, previous;
   sigemptyset(&wake);
   sigaddset(&wake, SIGWINCH);
   sigaddset(&wake, SIGCONT);
+  AddEndSignals(wake);
   sigprocmask(SIG_BLOCK, &wake, &previous);
+  if (EndSignalPending()) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return kEndAskedWait;
+  }
   ReportResize();
   timespec timeout = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   int ready = ppoll(&waiting, 1, timeout_ms < 0 ? nullptr : &timeout, &previous);

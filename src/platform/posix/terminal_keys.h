@@ -23,13 +23,14 @@ class TerminalKeys : public KeySource {
 
   // True when a key is decoded or on its way (bytes of it have come), without waiting.
   bool KeyWaiting() override;
-  // The next key, waiting as long as needed; kEndOfInput once the terminal has hung up.
+  // The next key, waiting as long as needed; kEndOfInput once the terminal has hung up, kEndAsked when a
+  // signal asking for the end came before or during the wait.
   Key ReadKey() override;
   // Drops the keys typed ahead: those the terminal holds and those read but not yet taken.
   void DiscardTypeAhead() override;
 
  private:
-  enum class Fill : uint8_t { kBytes, kNothing, kEnded };
+  enum class Fill : uint8_t { kBytes, kNothing, kEnded, kEndAsked };
   // Waits up to timeout_ms (-1: without limit) for bytes and hands a block of them to the decoder;
   // report_resize: size changes are reported to the resize handler before and during the wait.
   Fill ReadBlock(int timeout_ms, bool report_resize);

@@ -206,7 +206,17 @@ Key SingleByteKey(uint8_t b) {
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;
-  if ((!held_.empty() || skipping_) && now_ms - last_input_ms_ >= kEscTimeoutMs) DrainAll();
+  const int64_t gap = now_ms - last_input_ms_;
+  if ((!held_.empty() || skipping_) && gap >= kEscTimeoutMs) {
+    DrainAll();  // every key whose time ran out; the beginning of a reply stays
+    if (HoldsLoneEsc()) {
+      if (gap < kReplyEscTimeoutMs) {
+        late_esc_ = true;
+      } else {
+        EndLoneEsc();
+      }
+    }
+  }
   held_.append(bytes);
   last_input_ms_ = now_ms;
 }
@@ -217,12 +227,25 @@ std::optional<Key> KeyDecoder::Next(int64_t now_ms) {
     ready_.pop_front();
     return key;
   }
+  if (HoldsLoneEsc() && now_ms - last_input_ms_ >= kReplyEscTimeoutMs) {
+    EndLoneEsc();
+    if (!ready_.empty()) return Next(now_ms);
+  }
   bool timed_out = (!held_.empty() || skipping_) && now_ms - last_input_ms_ >= kEscTimeoutMs;
   return DecodeHeld(timed_out);
 }
 
 void KeyDecoder::Flush() {
   DrainAll();
+  if (late_esc_ && held_.size() == 2 && !drop_late_esc_) {  // a late Esc and a key that could have begun a reply
+    ready_.push_back(kEscKey);
+    ready_.push_back(SingleByteKey(static_cast<uint8_t>(held_[1])));
+  }
+  if (HoldsLoneEsc()) {
+    EndLoneEsc();
+  } else {
+    late_esc_ = drop_late_esc_ = false;
+  }
   held_.clear();  // the beginning of a reply that can no longer come
 }
 
@@ -230,6 +253,16 @@ void KeyDecoder::Reset() {
   DrainAll();
   ready_.clear();
   if (!HoldsReplyStart()) held_.clear();
+  // A lone ESC kept for a reply's rest (and a key after it) is type-ahead too: unless a reply goes on
+  // there, it is dropped.
+  if (HoldsLoneEsc() || (late_esc_ && held_.size() == 2)) late_esc_ = drop_late_esc_ = true;
+}
+
+// The lone ESC held is the Esc key (dropped instead after a reset): its wait for a reply's rest is over.
+void KeyDecoder::EndLoneEsc() {
+  if (!drop_late_esc_) ready_.push_back(kEscKey);
+  held_.clear();
+  late_esc_ = drop_late_esc_ = false;
 }
 
 // Decodes every byte held, ending an unfinished key at the end, into the keys ready to be taken.
@@ -238,11 +271,17 @@ void KeyDecoder::DrainAll() {
   skipping_ = false;
 }
 
-// True when the bytes held are the beginning of a reply that waits for its next byte however long it takes:
-// ESC P or ESC [ while replies are expected.
+// True when the bytes held are the beginning of a reply that waits for its next byte: ESC P or ESC [ while
+// replies are expected (however long it takes), or a lone ESC then (for kReplyEscTimeoutMs).
 bool KeyDecoder::HoldsReplyStart() const {
-  return expecting_replies_ && held_.size() == 2 && static_cast<uint8_t>(held_[0]) == kEscByte &&
-         (held_[1] == 'P' || held_[1] == '[');
+  return HoldsLoneEsc() || (expecting_replies_ && held_.size() == 2 && static_cast<uint8_t>(held_[0]) == kEscByte &&
+                            (held_[1] == 'P' || held_[1] == '['));
+}
+
+// True when a lone ESC is held while replies are expected (outside a reply being swallowed or dropped).
+bool KeyDecoder::HoldsLoneEsc() const {
+  return expecting_replies_ && held_.size() == 1 && static_cast<uint8_t>(held_[0]) == kEscByte &&
+         !reply_.InReply() && !skipping_;
 }
 
 // Takes the next key out of the bytes held; time_out ends an unfinished key instead of waiting for more.
@@ -254,6 +293,23 @@ std::optional<Key> KeyDecoder::DecodeHeld(bool time_out) {
       return std::nullopt;
     }
     if (held_.empty()) return std::nullopt;
+    if (late_esc_ && held_.size() >= 2) {
+      // Only a reply goes on after a late ESC: ESC P and a parameter byte, or ESC [ ?. ESC P and ESC [ wait
+      // for the byte that tells.
+      const uint8_t second = static_cast<uint8_t>(held_[1]);
+      if ((second == 'P' || second == '[') && held_.size() == 2) return std::nullopt;
+      const bool dropped = drop_late_esc_;
+      late_esc_ = drop_late_esc_ = false;
+      const uint8_t third = held_.size() > 2 ? static_cast<uint8_t>(held_[2]) : 0;
+      if (!(second == 'P' && IsParameterByte(third)) && !(second == '[' && third == '?')) {
+        if (!dropped) {
+          held_.erase(0, 1);
+          return kEscKey;
+        }
+        held_.erase(0, second == 'P' || second == '[' ? 2 : 1);
+        continue;
+      }
+    }
     Step step = DecodeOne(held_);
     if (step.outcome == Outcome::kUnfinished) {
       if (!time_out || HoldsReplyStart()) return std::nullopt;
@@ -330,6 +386,11 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
     // second ESC starts a key of its own.
     if (bytes.size() < 3) return Step{Outcome::kUnfinished};
     if (bytes[2] != '[' && bytes[2] != 'O') return Step{Outcome::kKey, kEscKey, 1};
+    // Esc typed right before a reply: ESC ESC [ ? is Esc, then the reply.
+    if (expecting_replies_ && bytes[2] == '[') {
+      if (bytes.size() < 4) return Step{Outcome::kUnfinished};
+      if (bytes[3] == '?') return Step{Outcome::kKey, kEscKey, 1};
+    }
     Step inner = bytes[2] == '[' ? DecodeControlSequence(bytes, 3) : DecodeSs3(bytes, 3);
     if (inner.outcome == Outcome::kKey) inner.key = WithAlt(inner.key);
     return inner;

@@ -18,6 +18,10 @@ class KeyDecoder {
  public:
   // An ESC with nothing after it for this long is the Esc key; the same wait ends an unfinished sequence.
   static constexpr int64_t kEscTimeoutMs = 50;
+  // While replies are expected, a lone ESC may be the beginning of a reply whose rest comes late (a slow
+  // link splits it right after the ESC): it waits this long for its next byte before it is the Esc key.
+  // Bytes coming later than kEscTimeoutMs that do not go on as a reply make it the Esc key all the same.
+  static constexpr int64_t kReplyEscTimeoutMs = 1000;
   // Longest escape sequence held; a longer one is dropped with everything up to its end.
   static constexpr size_t kMaxSequenceLength = 32;
 
@@ -35,9 +39,10 @@ class KeyDecoder {
   void ExpectReplies() { expecting_replies_ = true; }
   bool ExpectingReplies() const { return expecting_replies_; }
   // True when the bytes of an unfinished key are held; that key comes at the latest at Deadline(). The
-  // beginning of a reply (ESC P, ESC [ while replies are expected) has no deadline and is not such a key.
-  bool HasUnfinished() const { return !held_.empty() && !HoldsReplyStart(); }
-  int64_t Deadline() const { return last_input_ms_ + kEscTimeoutMs; }
+  // beginning of a reply (ESC P, ESC [ while replies are expected) has no deadline and is not such a key; a
+  // lone ESC then has the longer deadline of kReplyEscTimeoutMs.
+  bool HasUnfinished() const { return !held_.empty() && (!HoldsReplyStart() || HoldsLoneEsc()); }
+  int64_t Deadline() const { return last_input_ms_ + (HoldsLoneEsc() ? kReplyEscTimeoutMs : kEscTimeoutMs); }
   // Ends an unfinished key at once, as if its time had run out (the input has ended).
   void Flush();
   // Drops every byte held and every key decoded but not yet taken; the replies among those bytes still
@@ -67,6 +72,8 @@ class KeyDecoder {
   bool SkipDropped();
   bool SwallowReply();
   bool HoldsReplyStart() const;
+  bool HoldsLoneEsc() const;
+  void EndLoneEsc();
 
   bool utf8_;
   std::string held_;          // bytes not yet decoded (an unfinished key at the end once Next gave nothing)
@@ -74,5 +81,9 @@ class KeyDecoder {
   bool skipping_ = false;      // dropping the rest of a sequence that grew too long
   bool expecting_replies_ = false;
   ReplyReader reply_;         // the reply being swallowed
+  // The lone ESC held waited longer than kEscTimeoutMs for the bytes after it, which have now come: unless
+  // they go on as a reply (ESC P and a parameter byte, ESC [ ?), the ESC was the Esc key.
+  bool late_esc_ = false;
+  bool drop_late_esc_ = false;  // that ESC was kept by Reset: dropped, not the Esc key, unless a reply goes on
   int64_t last_input_ms_ = 0;
 };

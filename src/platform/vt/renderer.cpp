@@ -16,7 +16,8 @@
 //   CSI H, CSI R H, CSI R;C H   cursor to row R (1 when left out), column C (1 when left out)
 //   CSI N C, CSI N D  cursor N columns right, left
 //   CR, CR LF         cursor to column 1 of this row, of the next row
-//   CSI 2 J           clear the screen in the default colours (full repaint; end on the Linux console)
+//   CSI 2 J           clear the screen in the default colours (full repaint; end on the Linux console and
+//                     inside GNU screen)
 //   CSI K             clear from the cursor to the end of the row in the default colours
 //   CSI 2 SP q, CSI 4 SP q, CSI 0 SP q    cursor shape steady block, steady underline, the user's own
 //   CSI ? 2 c, CSI ? 4 c, CSI ? 6 c, CSI ? 0 c   Linux console cursor underline, lower half, block, default
@@ -48,6 +49,7 @@ constexpr std::string_view kStart = "\x1b[?1049h\x1b[?25l";
 constexpr std::string_view kStartLinux = "\x1b[?25l";
 constexpr std::string_view kRestore = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 constexpr std::string_view kRestoreLinux = "\x1b[0m\x1b[?0c\x1b[H\x1b[2J\x1b[?25h";
+constexpr std::string_view kRestoreGnuScreen = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[H\x1b[2J\x1b[?1049l";
 
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
@@ -94,6 +96,7 @@ RenderOptions RenderOptionsFor(int rows, int columns, const TerminalTraits& trai
   }
   options.utf8 = traits.utf8;
   options.linux_console = term != nullptr && std::strcmp(term, "linux") == 0;
+  options.gnu_screen = traits.gnu_screen;
   return options;
 }
 
@@ -120,7 +123,8 @@ std::string_view DisplayStartSequence(const RenderOptions& options) {
 
 // The bytes that give this kind of terminal back as found.
 std::string_view DisplayRestoreSequence(const RenderOptions& options) {
-  return options.linux_console ? kRestoreLinux : kRestore;
+  if (options.linux_console) return kRestoreLinux;
+  return options.gnu_screen ? kRestoreGnuScreen : kRestore;
 }
 
 // A display whose bytes go to the sink, which it writes but does not own.

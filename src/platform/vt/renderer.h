@@ -17,6 +17,9 @@ struct RenderOptions {
   bool linux_console = false;  // TERM=linux: cursor shapes by CSI ? n c, no alternate screen
   int rows = 25;               // the terminal's size
   int columns = 80;
+  // Inside GNU screen, whose default settings have no alternate screen: the end clears the screen before it
+  // leaves the alternate screen, so that the program's screen does not stay for the shell.
+  bool gnu_screen = false;
 };
 
 // What a terminal tells of itself: the values of TERM, COLORTERM and NO_COLOR (nullptr when not set) and
@@ -26,6 +29,7 @@ struct TerminalTraits {
   const char* colorterm = nullptr;
   const char* no_color = nullptr;
   bool utf8 = true;
+  bool gnu_screen = false;  // the terminal is a window of GNU screen (STY names its session)
 };
 
 // The options for a terminal of the given size and traits.
@@ -40,7 +44,8 @@ bool LocaleNameIsUtf8(std::string_view name);
 // The bytes that take the terminal into the program's display: alternate screen, cursor hidden.
 std::string_view DisplayStartSequence(const RenderOptions& options);
 // The bytes that give the terminal back as found: default colours, cursor shape and visibility, main
-// screen (on the Linux console, which has none, a cleared screen with the cursor at the top left).
+// screen (on the Linux console, which has none, a cleared screen with the cursor at the top left; inside GNU
+// screen the screen cleared first, as the alternate screen may be none).
 // A constant: safe to write from a signal handler.
 std::string_view DisplayRestoreSequence(const RenderOptions& options);
 

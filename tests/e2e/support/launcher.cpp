@@ -29,7 +29,12 @@ constexpr char kFakeTimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaket
 constexpr std::chrono::milliseconds kSlice{50};
 
 ProgramUnderTest& ProgramSetting() {
+#ifdef NUMORA_EMULATOR
+  // A program for another CPU, started by its emulator (qemu-user) with the run's arguments after it.
+  static ProgramUnderTest program{{NUMORA_EMULATOR, NUMORA_BINARY}, {}};
+#else
   static ProgramUnderTest program{{NUMORA_BINARY}, {}};
+#endif
   return program;
 }
 
@@ -52,7 +57,7 @@ std::vector<std::pair<std::string, std::string>> LauncherVariables(const LaunchO
                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   }
   if (options.terminal) {
-    set.emplace_back("TERM", options.terminal->term);
+    if (!options.terminal->term.empty()) set.emplace_back("TERM", options.terminal->term);
     if (options.terminal->colorterm) set.emplace_back("COLORTERM", *options.terminal->colorterm);
   }
   return set;
@@ -99,7 +104,7 @@ void Place(int from, int target) {
   if (terminal >= 0) {
     setsid();
     ioctl(terminal, TIOCSCTTY, 0);
-    in = terminal;
+    if (options.input != InputKind::kFile) in = terminal;
     if (options.output != OutputKind::kFile) out = terminal;
   }
   // Descriptors 0 to 2 are placed in order; the sources were made above 2 by the parent.
@@ -202,6 +207,9 @@ ProgramProcess::ProgramProcess(const LaunchOptions& options)
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     input_fd_ = output_fd_ = master;
     if (options.output == OutputKind::kFile) child_out = OutputSource(options, -1);
+    if (options.input == InputKind::kFile) {
+      child_in = HighDescriptor(open(options.input_file.c_str(), O_RDONLY | O_CLOEXEC));
+    }
   } else {
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if (options.input == InputKind::kPipe) {

@@ -62,7 +62,7 @@ enum class OutputKind {
 struct TerminalOptions {
   int rows = 25;
   int columns = 80;
-  std::string term = "xterm-256color";
+  std::string term = "xterm-256color";  // empty: TERM is not set
   std::optional<std::string> colorterm = "truecolor";
 };
 
@@ -86,7 +86,8 @@ struct LaunchOptions {
   std::string stderr_path;  // standard error into this file, made afresh (else the test's own, or the terminal)
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE of the program, in bytes
   // Standard input, output and error on a fresh pseudo-terminal (its controlling terminal); the test holds
-  // the master side: Send types, output() collects the terminal bytes, CloseTerminal hangs it up.
+  // the master side: Send types, output() collects the terminal bytes, CloseTerminal hangs it up. Standard
+  // input from a file (InputKind::kFile) and standard output into one (OutputKind::kFile) leave the terminal.
   std::optional<TerminalOptions> terminal;
   // The test holds the terminal's slave side open as well, as the shell that started the program does: what
   // is left in the terminal's input after the program has ended stays there (TerminalInputLeft). The

@@ -131,6 +131,7 @@ void PtySession::Start() {
   }
   launch.terminal = TerminalOptions{options_.rows, options_.columns, options_.term, options_.colorterm};
   launch.hold_terminal = options_.hold_terminal;
+  launch.other_command = options_.other_command;
   if (options_.stdout_to_file) {
     launch.output = OutputKind::kFile;
     launch.output_file = work_dir_ + "/stdout.txt";
@@ -141,6 +142,11 @@ void PtySession::Start() {
 
 void PtySession::Send(std::string_view bytes) {
   if (program_->output_ended()) return;
+  // An answer partly sent is finished first: the terminal's reply and the keys share one link.
+  while (!answers_due_.empty() && answers_due_.front().continues) {
+    std::this_thread::sleep_until(answers_due_.front().due);
+    SendDueAnswers();
+  }
   // A console that takes the terminal's keys only some time after it started (wine's) is given the time
   // to turn the terminal's echo off first, as a user sees the first question before typing.
   if (!keys_given_ && CurrentProgram().keys_after_echo_off) {
@@ -199,10 +205,21 @@ void PtySession::ScheduleAnswers() {
   if (answers_given_.empty()) return;
   auto due = std::chrono::steady_clock::now() + options_.answer_delay;
   if (!answers_due_.empty()) due = std::max(due, answers_due_.back().due + options_.answer_piece_gap);
-  size_t piece = options_.answer_piece_bytes == 0 ? answers_given_.size() : options_.answer_piece_bytes;
-  for (size_t at = 0; at < answers_given_.size(); at += piece) {
-    answers_due_.push_back(Answer{due, answers_given_.substr(at, piece)});
+  std::vector<size_t> cuts;  // where each piece after the first begins
+  for (size_t at = 1; at < answers_given_.size(); ++at) {
+    bool cut = options_.answer_piece_bytes != 0 && at % options_.answer_piece_bytes == 0;
+    if (options_.answer_cut_after_escape && answers_given_[at - 1] == '\x1b' &&
+        (answers_given_[at] == 'P' || answers_given_[at] == '[')) {
+      cut = true;
+    }
+    if (cut) cuts.push_back(at);
+  }
+  cuts.push_back(answers_given_.size());
+  size_t begin = 0;
+  for (size_t end : cuts) {
+    answers_due_.push_back(Answer{due, answers_given_.substr(begin, end - begin), begin != 0});
     due += options_.answer_piece_gap;
+    begin = end;
   }
   answers_given_.clear();
 }

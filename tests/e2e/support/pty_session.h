@@ -82,12 +82,18 @@ struct PtyOptions {
   std::string preamble;
   // How the terminal answers the program's questions (libvterm answers at once, in one piece): not at all;
   // this long after the question was shown; cut into pieces of this many bytes, this far apart.
+  // Or cut right after each ESC that begins a reply (ESC P, ESC [), the pieces this far apart, as a slow
+  // link splits them. Keys typed while an answer is on its way come after it, as on one link.
   bool answers = true;
   std::chrono::milliseconds answer_delay{0};
   size_t answer_piece_bytes = 0;
+  bool answer_cut_after_escape = false;
   std::chrono::milliseconds answer_piece_gap{0};
   // The test holds the terminal as the shell does, so that what is left in its input can be read.
   bool hold_terminal = false;
+  // Another program started on the terminal in the program's place, with the same variables (a terminal
+  // multiplexer that runs the program in a window of its own); empty for the program itself.
+  std::vector<std::string> other_command;
   // Runs with the fresh working directory before the program starts.
   std::function<void(const std::string& work_dir)> prepare;
 };
@@ -186,6 +192,7 @@ class PtySession {
   struct Answer {
     std::chrono::steady_clock::time_point due;
     std::string bytes;
+    bool continues = false;  // a later piece of the answer before it: keys wait until it is sent
   };
   std::string answers_given_;        // libvterm's answers to the output just replayed
   std::vector<Answer> answers_due_;  // answers on their way to the program, in order

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "common/pseudo_terminal.h"
+#include "errors/run_time_error.h"
 #include "platform/posix/terminal_keys.h"
 
 namespace {
@@ -296,29 +297,61 @@ TEST(TerminalSession, GeometryAndModeNineCapability) {
   struct Case {
     const char* name;
     int rows, columns;
-    const char* term;
     bool capable;
     const char* cause;  // what stands in the way, for standard error
   };
   const Case kCases[] = {
-      {"80 by 25 xterm", 25, 80, "xterm", true, ""},
-      {"80 by 24 is enough", 24, 80, "xterm-256color", true, ""},
-      {"large Linux console", 60, 200, "linux", true, ""},
-      {"79 columns", 24, 79, "xterm", false, "the terminal is 79x24; NUMORA needs at least 80x24"},
-      {"23 rows", 23, 80, "xterm", false, "the terminal is 80x23; NUMORA needs at least 80x24"},
-      {"dumb terminal", 25, 80, "dumb", false, "TERM=dumb cannot show the screen"},
-      {"TERM not set", 25, 80, nullptr, false, "TERM is not set, so the screen cannot be shown"},
-      {"TERM empty", 25, 80, "", false, "TERM is not set, so the screen cannot be shown"},
-      {"small and dumb: both", 20, 60, "dumb", false,
-       "TERM=dumb cannot show the screen\nthe terminal is 60x20; NUMORA needs at least 80x24"},
+      {"80 by 25", 25, 80, true, ""},
+      {"80 by 24 is enough", 24, 80, true, ""},
+      {"large", 60, 200, true, ""},
+      {"79 columns", 24, 79, false, "the terminal is 79x24; NUMORA needs at least 80x24"},
+      {"23 rows", 23, 80, false, "the terminal is 80x23; NUMORA needs at least 80x24"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    DisplayGeometry geometry = GeometryFor(c.rows, c.columns, c.term);
+    DisplayGeometry geometry = GeometryFor(c.rows, c.columns);
     EXPECT_EQ(geometry.rows, c.rows);
     EXPECT_EQ(geometry.columns, c.columns);
     EXPECT_EQ(geometry.mode9_capable, c.capable);
     EXPECT_EQ(geometry.incapable_cause, c.cause);
+  }
+}
+
+// A terminal that declares it cannot move the cursor is sent nothing, its modes are left alone, and the
+// start-up fails with the cause and what to do.
+TEST(TerminalSession, ATerminalThatCannotMoveTheCursorIsNotTouched) {
+  constexpr char kWhatToDo[] =
+      ": run numora in a terminal such as xterm, or redirect both standard input and standard output";
+  struct Case {
+    const char* name;
+    const char* term;
+    std::string cause;
+  };
+  const Case kCases[] = {
+      {"dumb", "dumb", std::string("TERM=dumb cannot move the cursor") + kWhatToDo},
+      {"TERM not set", nullptr, std::string("TERM is not set, so the terminal cannot move the cursor") + kWhatToDo},
+      {"TERM empty", "", std::string("TERM is not set, so the terminal cannot move the cursor") + kWhatToDo},
+      {"xterm", "xterm", ""},
+      {"linux", "linux", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CursorIncapableCause(c.term), c.cause);
+    if (c.cause.empty()) continue;
+    TermSetting term(c.term);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    termios found = ModesOf(pty.slave());
+    try {
+      OpenConsole(pty.Fds());
+      ADD_FAILURE() << "the session opened";
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.key(), (ErrorKey{kStartupGroup, 1}));
+      EXPECT_EQ(error.cause(), c.cause);
+    }
+    RestoreConsole();
+    EXPECT_EQ(pty.OutputSoFar(), "");
+    ExpectSameModes(ModesOf(pty.slave()), found);
   }
 }
 
@@ -332,7 +365,6 @@ TEST(TerminalSession, OpenTellsTheTerminalsSize) {
   const Case kCases[] = {
       {"a wide terminal", 40, 132, "xterm", {40, 132, true}},
       {"79 columns", 25, 79, "xterm", {25, 79, false}},
-      {"dumb", 30, 100, "dumb", {30, 100, false}},
       {"no size known: 80 by 25", 0, 0, "xterm", {25, 80, true}},
   };
   for (const Case& c : kCases) {
@@ -402,7 +434,7 @@ class TerminalSignals : public ::testing::Test {
 };
 
 TEST_F(TerminalSignals, EndingAndCrashSignalsRestoreTheTerminalAndEndWithTheSignal) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int signal_number : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     SCOPED_TRACE(strsignal(signal_number));
     pid_t child = ForkWithSession(pty_, report_[1], [] {
       while (true) pause();
@@ -420,6 +452,64 @@ TEST_F(TerminalSignals, EndingAndCrashSignalsRestoreTheTerminalAndEndWithTheSign
   }
 }
 
+// SIGINT, SIGTERM and SIGHUP only ask for the end: noted for the program to take once, the terminal still
+// the program's; a second one ends it at once with the terminal given back.
+TEST_F(TerminalSignals, SignalsThatAskForTheEndAreNotedAndASecondEndsAtOnce) {
+  struct Case {
+    int signal_number;
+    EndAsked::Kind kind;
+  };
+  const Case kCases[] = {
+      {SIGINT, EndAsked::Kind::kInterrupt}, {SIGTERM, EndAsked::Kind::kTerminate}, {SIGHUP, EndAsked::Kind::kHangUp}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(strsignal(c.signal_number));
+    int report = report_[1];
+    pid_t child = ForkWithSession(pty_, report, [report, c] {
+      while (!EndSignalPending()) pause();
+      const EndAsked asked = TakeEndSignal();
+      const bool once = TakeEndSignal().kind == EndAsked::Kind::kNone && !EndSignalPending();
+      const char told = asked.kind == c.kind && asked.exit_status == 128 + c.signal_number && once ? 'T' : 'F';
+      if (write(report, &told, 1) != 1) _exit(97);
+      while (true) pause();
+    });
+    ASSERT_EQ(ReadReport(report_[0]), 'R');
+    EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);
+    pty_.Answer();
+    kill(child, c.signal_number);
+    EXPECT_EQ(ReadReport(report_[0]), 'T');
+    EXPECT_EQ(ModesOf(pty_.slave()).c_lflag & (ICANON | ECHO), 0u) << "still in the program's modes";
+    kill(child, c.signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.signal_number);
+    ExpectSameModes(ModesOf(pty_.slave()), found_);
+    EXPECT_EQ(pty_.OutputSoFar(), kXtermRestore);
+  }
+}
+
+// A wait for a key is cut short by a signal that asks for the end, also one that came before the wait.
+TEST_F(TerminalSignals, ASignalThatAsksForTheEndCutsTheKeyWaitShort) {
+  int report = report_[1];
+  int slave = pty_.slave();
+  pid_t child = ForkWithSession(pty_, report, [report, slave] {
+    TerminalKeys keys(slave, slave, true);
+    if (keys.ReadKey() != CharacterKey('a')) _exit(98);
+    if (keys.ReadKey().name != KeyName::kEndAsked) _exit(99);
+    _exit(TakeEndSignal().kind == EndAsked::Kind::kTerminate && keys.ReadKey() == CharacterKey('b') ? 0 : 100);
+  });
+  ASSERT_EQ(ReadReport(report_[0]), 'R');
+  pty_.Type(std::string(kSentinel) + "a");
+  usleep(100000);  // the child waits for its second key
+  kill(child, SIGTERM);
+  usleep(100000);
+  pty_.Type("b");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(TerminalSignals, SignalGivesBackTheCursorStyleTheTerminalReported) {
   int report = report_[1];
   int slave = pty_.slave();
@@ -432,7 +522,7 @@ TEST_F(TerminalSignals, SignalGivesBackTheCursorStyleTheTerminalReported) {
   EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);
   pty_.Type(std::string(kUnderlineReply) + std::string(kSentinel) + "k");
   ASSERT_EQ(ReadReport(report_[0]), 'K');
-  kill(child, SIGTERM);
+  kill(child, SIGQUIT);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
@@ -503,7 +593,7 @@ TEST_F(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_EQ(pty_.OutputSoFar(), kXtermStart);  // the terminal is asked again: its style may have changed
 
   pty_.Answer();
-  kill(child, SIGTERM);
+  kill(child, SIGQUIT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status));
   ExpectSameModes(ModesOf(pty_.slave()), found_);

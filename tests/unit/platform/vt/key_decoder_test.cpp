@@ -20,7 +20,7 @@ std::string Describe(Key key) {
   static const char* const kNames[] = {
       "Char", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del",
       "CtrlLeft", "CtrlRight", "CtrlHome", "CtrlEnd", "CtrlPgUp", "CtrlPgDn", "ShiftTab",
-      "F", "ModF", "AltLetter", "AltDigit", "CtrlPrtSc", "Ctrl2", "Break", "EndOfInput", "Other"};
+      "F", "ModF", "AltLetter", "AltDigit", "CtrlPrtSc", "Ctrl2", "Break", "EndOfInput", "EndAsked", "Other"};
   std::string text = kNames[static_cast<int>(key.name)];
   if (key.name == KeyName::kCharacter || key.name == KeyName::kFunction || key.name == KeyName::kModifiedFunction ||
       key.name == KeyName::kAltLetter || key.name == KeyName::kAltDigit) {
@@ -247,19 +247,23 @@ TEST(KeyDecoder, RepliesAreSwallowedWholeUntilTheSentinel) {
 }
 
 // The replies in two pieces, the second long after the first (later than the Esc time), cut at every byte:
-// nothing types, nothing waits for a deadline in between, and the key after them comes at once. A cut right
-// after an ESC that begins a reply is left out: a lone ESC with nothing after it is the Esc key.
+// nothing types, nothing waits for a deadline in between (a cut right after the ESC that begins a reply
+// waits for the rest up to the longer deadline of a lone ESC), and the key after them comes at once.
 TEST(KeyDecoder, RepliesSplitAcrossLateReadsNeverType) {
   const std::string kReplies = kStyleReply + kSentinel;
   for (size_t cut = 1; cut < kReplies.size(); ++cut) {
-    if (cut == 1 || cut == kStyleReply.size() + 1) continue;
     SCOPED_TRACE(cut);
     KeyDecoder decoder(true);
     decoder.ExpectReplies();
     decoder.Feed(kReplies.substr(0, cut), 0);
     EXPECT_FALSE(decoder.Next(0).has_value());
     EXPECT_FALSE(decoder.Next(100).has_value());
-    EXPECT_FALSE(decoder.HasUnfinished()) << "a reply has no deadline";
+    if (cut == 1 || cut == kStyleReply.size() + 1) {
+      EXPECT_TRUE(decoder.HasUnfinished());
+      EXPECT_EQ(decoder.Deadline(), KeyDecoder::kReplyEscTimeoutMs) << "a lone ESC waits for the rest";
+    } else {
+      EXPECT_FALSE(decoder.HasUnfinished()) << "a reply has no deadline";
+    }
     decoder.Feed(kReplies.substr(cut) + "z", 200);
     EXPECT_EQ(decoder.Next(200), CharacterKey('z'));
     EXPECT_FALSE(decoder.Next(1000).has_value());
@@ -298,6 +302,7 @@ TEST(KeyDecoder, ResetDropsKeysButNotTheReplyInProgress) {
       {Esc("P"), "1$r2 q" + Esc("\\") + kSentinel},
       {Esc("["), "?62;22c"},
       {Esc("P1$r2 q") + Esc(""), "\\" + kSentinel},
+      {Esc(""), "[?62;22c"},
   };
   for (const Pieces& c : kCases) {
     SCOPED_TRACE(c.first.substr(1));
@@ -313,21 +318,126 @@ TEST(KeyDecoder, ResetDropsKeysButNotTheReplyInProgress) {
   }
 }
 
-TEST(KeyDecoder, ReplyStartWaitsButALoneEscIsStillEsc) {
+// A lone ESC kept by a reset for a reply's rest is type-ahead all the same: never the Esc key, whatever
+// comes after it, or when nothing does.
+TEST(KeyDecoder, ALoneEscKeptByAResetIsNoKey) {
+  struct ResetCase {
+    const char* name;
+    int64_t after_at;
+    std::string after;  // empty: nothing comes
+    std::vector<Key> keys;
+  };
+  const ResetCase kCases[] = {
+      {"a key soon after it", 10, "x", {CharacterKey('x')}},
+      {"a key after P", 100, "Px", {CharacterKey('x')}},
+      {"the reply's rest", 100, "[?62;22cz", {CharacterKey('z')}},
+      {"a key after its wait", 1500, "x", {CharacterKey('x')}},
+      {"nothing after it", 1500, "", {}},
+  };
+  for (const ResetCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(true);
+    decoder.ExpectReplies();
+    decoder.Feed(Esc(""), 0);
+    decoder.Reset();
+    EXPECT_FALSE(decoder.Next(5).has_value());
+    decoder.Feed(c.after, c.after_at);
+    std::vector<Key> keys;
+    while (std::optional<Key> key = decoder.Next(c.after_at)) keys.push_back(*key);
+    while (std::optional<Key> key = decoder.Next(3000)) keys.push_back(*key);
+    decoder.Flush();
+    while (std::optional<Key> key = decoder.Next(3000)) keys.push_back(*key);
+    EXPECT_EQ(Describe(keys), Describe(c.keys));
+  }
+}
+
+TEST(KeyDecoder, ReplyStartWaitsAndALoneEscWaitsBoundedly) {
   KeyDecoder decoder(true);
   decoder.ExpectReplies();
   decoder.Feed(Esc(""), 0);
   EXPECT_TRUE(decoder.HasUnfinished());
-  EXPECT_EQ(decoder.Next(KeyDecoder::kEscTimeoutMs), CharacterKey(27));
-  decoder.Feed(Esc("["), 100);
+  EXPECT_FALSE(decoder.Next(KeyDecoder::kEscTimeoutMs).has_value()) << "it may begin a reply";
+  EXPECT_FALSE(decoder.Next(KeyDecoder::kReplyEscTimeoutMs - 1).has_value());
+  EXPECT_EQ(decoder.Next(KeyDecoder::kReplyEscTimeoutMs), CharacterKey(27)) << "at the limit";
+  decoder.Feed(Esc("["), 1100);
   EXPECT_FALSE(decoder.Next(1000).has_value());
   EXPECT_FALSE(decoder.HasUnfinished());
-  decoder.Feed("A", 1000);
-  EXPECT_EQ(decoder.Next(1000), Named(KeyName::kUp));
-  decoder.Feed(Esc("P"), 2000);
+  decoder.Feed("A", 2000);
+  EXPECT_EQ(decoder.Next(2000), Named(KeyName::kUp));
+  decoder.Feed(Esc("P"), 3000);
   decoder.Flush();  // the input has ended: no reply can follow
-  EXPECT_FALSE(decoder.Next(2000).has_value());
+  EXPECT_FALSE(decoder.Next(3000).has_value());
   EXPECT_EQ(decoder.HeldBytes(), 0u);
+  decoder.Feed(Esc(""), 4000);
+  decoder.Flush();  // a lone ESC is the Esc key then
+  EXPECT_EQ(decoder.Next(4000), CharacterKey(27));
+}
+
+// While replies are expected, what comes after a lone ESC later than the Esc time tells what the ESC was:
+// the rest of a reply (never typed), or a key after the Esc key. Once the sentinel is in, a lone ESC is the
+// Esc key after the usual time.
+TEST(KeyDecoder, WhatFollowsALateLoneEscTellsWhatItWas) {
+  struct LateCase {
+    const char* name;
+    std::string after;  // 100 ms after the ESC
+    std::vector<Key> keys;
+    bool expecting_after;
+  };
+  const LateCase kCases[] = {
+      {"the rest of the sentinel", "[?62;22cz", {CharacterKey('z')}, false},
+      {"the rest of the style reply, then the sentinel", "P1$r2 q" + Esc("\\") + kSentinel, {}, false},
+      {"a letter: Esc, then the letter", "x", {CharacterKey(27), CharacterKey('x')}, true},
+      {"a cursor key: Esc, then the key", Esc("[A"), {CharacterKey(27), Named(KeyName::kUp)}, true},
+      {"the sentinel's whole reply: Esc, then nothing typed", kSentinel + "z", {CharacterKey(27), CharacterKey('z')}, false},
+      {"Ctrl-C: Esc, then the break", "\x03", {CharacterKey(27), CharacterKey(3)}, true},
+      {"P and a letter: Esc, then both", "Px", {CharacterKey(27), CharacterKey('P'), CharacterKey('x')}, true},
+      {"[ and a digit: Esc, then both", "[1", {CharacterKey(27), CharacterKey('['), CharacterKey('1')}, true},
+  };
+  for (const LateCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(true);
+    decoder.ExpectReplies();
+    decoder.Feed(Esc(""), 0);
+    EXPECT_FALSE(decoder.Next(60).has_value());
+    decoder.Feed(c.after, 100);
+    std::vector<Key> keys;
+    while (std::optional<Key> key = decoder.Next(100)) keys.push_back(*key);
+    while (std::optional<Key> key = decoder.Next(100 + KeyDecoder::kEscTimeoutMs)) keys.push_back(*key);
+    EXPECT_EQ(Describe(keys), Describe(c.keys));
+    EXPECT_EQ(decoder.ExpectingReplies(), c.expecting_after);
+  }
+  // The rest of a reply cut once more after its ESC [: it waits for the byte that tells.
+  {
+    KeyDecoder decoder(true);
+    decoder.ExpectReplies();
+    decoder.Feed(Esc(""), 0);
+    decoder.Feed("[", 100);
+    EXPECT_FALSE(decoder.Next(200).has_value());
+    EXPECT_FALSE(decoder.HasUnfinished());
+    decoder.Feed("?62;22cz", 300);
+    EXPECT_EQ(decoder.Next(300), CharacterKey('z'));
+    EXPECT_FALSE(decoder.ExpectingReplies());
+  }
+  // A late Esc and [, and then the input ends: both are keys.
+  {
+    KeyDecoder decoder(true);
+    decoder.ExpectReplies();
+    decoder.Feed(Esc(""), 0);
+    decoder.Feed("[", 100);
+    decoder.Flush();
+    EXPECT_EQ(decoder.Next(100), CharacterKey(27));
+    EXPECT_EQ(decoder.Next(100), CharacterKey('['));
+  }
+  // Esc typed right before the sentinel came, in the same read.
+  EXPECT_EQ(Describe(DecodeExpectingReplies(Esc("") + kSentinel + "z")), Describe({CharacterKey(27), CharacterKey('z')}));
+  // After the sentinel: the usual Esc time.
+  KeyDecoder decoder(true);
+  decoder.ExpectReplies();
+  decoder.Feed(kSentinel, 0);
+  EXPECT_FALSE(decoder.Next(0).has_value());
+  decoder.Feed(Esc(""), 10);
+  EXPECT_EQ(decoder.Deadline(), 10 + KeyDecoder::kEscTimeoutMs);
+  EXPECT_EQ(decoder.Next(10 + KeyDecoder::kEscTimeoutMs), CharacterKey(27));
 }
 
 TEST(KeyDecoder, LoneEscWaitsForItsTimeExactly) {

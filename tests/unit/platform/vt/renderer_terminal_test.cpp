@@ -99,6 +99,25 @@ TEST(TerminalDisplayStartAndRestore, AlternateScreenGivesTheUsersScreenBack) {
   EXPECT_NE(DisplayRestoreSequence(linux_console).find("\x1b[?0c"), std::string_view::npos);
 }
 
+// GNU screen with its default settings has no alternate screen: the end clears what the program drew, so
+// the shell's screen holds nothing of it (and a terminal with one still comes back as found).
+TEST(TerminalDisplayOnTerminal, InsideGnuScreenTheEndClearsTheScreenBeforeLeavingIt) {
+  TerminalTraits traits{"screen", nullptr, nullptr, true};
+  traits.gnu_screen = true;
+  RenderOptions options = RenderOptionsFor(25, 80, traits);
+  ASSERT_TRUE(options.gnu_screen);
+  for (bool alternate_screen : {false, true}) {
+    SCOPED_TRACE(alternate_screen ? "with an alternate screen" : "without one");
+    VirtualTerminal terminal(25, 80, true, alternate_screen);
+    terminal.Feed("$ numora\r\n");
+    terminal.Feed(DisplayStartSequence(options));
+    terminal.Feed("\x1b[44mDo you want instructions?\x1b[25;1H1LIST");
+    terminal.Feed(DisplayRestoreSequence(options));
+    EXPECT_EQ(terminal.RowText(1), alternate_screen ? "$ numora" : "");
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(terminal.RowText(row), "") << "row " << row;
+  }
+}
+
 TEST(RenderOptionsFor, ColourDepthAndConsoleKindFromTheTerminalsTraits) {
   struct Case { const char* name; const char* colorterm; const char* term; const char* no_color; ColourDepth depth; bool linux_console; };
   constexpr Case kCases[] = {
