@@ -28,7 +28,8 @@ export function browserPath(name = browserName()) {
   throw new Error(`${name} is not on PATH (apt-get install ${kBrowsers[name].package})`);
 }
 
-export function launchBrowser(name = browserName()) {
+// downloads: the folder Firefox saves downloads in (Chromium is told per context).
+export function launchBrowser(name = browserName(), { downloads = '' } = {}) {
   const asRoot = process.getuid && process.getuid() === 0;
   const firefox = name === 'firefox';
   return puppeteer.launch({
@@ -39,7 +40,17 @@ export function launchBrowser(name = browserName()) {
     args: asRoot && !firefox ? ['--no-sandbox'] : [],
     env: { ...process.env, TZ: 'UTC' },
     defaultViewport: { width: 1280, height: 720 },
-    // Firefox: no first-run pages, no updates, no telemetry, no fetches of its own.
-    extraPrefsFirefox: firefox ? { 'browser.shell.checkDefaultBrowser': false, 'app.update.enabled': false } : {},
+    extraPrefsFirefox: firefox ? {
+      'browser.shell.checkDefaultBrowser': false,
+      'app.update.enabled': false,
+      ...(downloads === '' ? {} : {
+        'browser.download.dir': downloads,
+        'browser.download.folderList': 2,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.download.start_downloads_in_tmp_dir': false,
+        'browser.download.alwaysOpenPanel': false,
+      }),
+    } : {},
   });
 }

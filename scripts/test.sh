@@ -2,7 +2,7 @@
 # Installs what the tests need, builds the page (the program as WebAssembly), the program, its static build,
 # numora.exe (mingw-w64), the aarch64 static program and every test, runs them all (the end-to-end tests once
 # on each build, numora.exe's under wine, the aarch64 program's under qemu-aarch64-static, the page tests in
-# headless Chromium once), makes and checks the Debian package and the Windows
+# headless Chromium and Firefox once), makes and checks the Debian package and the Windows
 # zip, runs the tests again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each
 # fuzz target briefly. Every build treats a compiler warning as an error; a test binary that is missing or
 # runs no test fails. Every option is given on each configure, so a build directory that
@@ -19,8 +19,11 @@ packages=(
   cups-filters                              # its text filter, which makes the pages of a text queue
   groff-base                                # the manual page check
   dpkg-dev file lintian                     # the package
-  emscripten fonts-dejavu-core              # the page (scripts/web.sh)
+  emscripten fonts-dejavu-core              # the page (scripts/web.sh) ...
+  python3-fonttools python3-brotli          # ... its font cut to the glyphs it shows
+  brotli zopfli                             # ... its files compressed
   chromium poppler-utils                    # the page tests in headless Chromium, its PDFs read back
+  firefox-esr                               # ... and in headless Firefox
   g++-mingw-w64-x86-64-posix wine wine64    # the Windows build and its tests under wine
   xvfb                                      # an X display of the tests' own for wine's console window
   googletest                                # GoogleTest's sources, for the Windows unit tests

@@ -1,20 +1,27 @@
-// The page's speed in headless Chromium: node bench/web/page_bench.mjs [PAGE_DIRECTORY] (default
-// build-web/page, built by bash scripts/web.sh). It serves the page on 127.0.0.1 and prints, with its target:
-//   the program's first screen after the start of the load (target: within 300 ms), median of 5 loads
+// The page's speed in headless Chromium (NUMORA_PAGE_BROWSER=firefox: in Firefox): node
+// bench/web/page_bench.mjs [PAGE_DIRECTORY] (default build-web/page, built by bash scripts/web.sh). It
+// serves the page on 127.0.0.1 as a strict host does (its precompressed files, its own policy) and prints,
+// with its target:
+//   the bytes of one load, the files compressed as the browser accepts them, and the same with gzip
+//   alone and with Brotli for every file that has it (target: 250 KB)
+//   the program's first screen after the start of the load (target: within 200 ms), median of 5 loads
 //   a typed key on the terminal's screen, from the key to the frame that shows it (target: one frame,
 //   16 ms), median and slowest of 20 keys
-//   10^5 sets made, from the printer answer to the next question (target: under 2 s), the real clock
-//   Ctrl-C while 10^6 sets are made, from the key to "*Break*" on the screen (target: 0.2 s), and the
+//   10^5 sets made, from the printer answer to the next question, the real clock (target: within 3 times
+//   the native build's whole run of the same dialogue, build/numora with redirected streams, when built)
+//   Ctrl-C while 10^6 sets are made, from the key to "*Break*" on the screen (target: 50 ms), and the
 //   longest the page went without a turn meanwhile
 //   the size of numora.wasm (target: under 300 KB)
 // A benchmark, not a test: run it on an otherwise idle machine.
-import { statSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { launchBrowser } from '../../scripts/page_browser.mjs';
-import { servePage } from '../../scripts/serve_page.mjs';
+import { pagePolicy, servePage } from '../../scripts/serve_page.mjs';
 
 const directory = resolve(process.argv[2] || 'build-web/page');
-const server = await servePage(directory, 0);
+const server = await servePage(directory, 0, { policy: pagePolicy() });
 const url = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchBrowser();
 
@@ -44,13 +51,34 @@ async function typeAndWait(page, text, wanted) {
   }, [text, wanted]);
 }
 
+// What one load of the page takes (its own requests; the service worker fetches the files again after the
+// load, to keep them), as sent, and what it would take with gzip alone and with Brotli for every file that
+// has one beside it.
+const first = await openPage();
+const loaded = await first.evaluate(() => [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+  .map(entry => [new URL(entry.name).pathname.split('/').pop() || 'index.html', entry.encodedBodySize]));
+await first.close();
+let sent = 0;
+let gzip = 0;
+let brotli = 0;
+const packed = (file, suffix) => statSync(existsSync(`${file}${suffix}`) ? `${file}${suffix}` : file).size;
+for (const [name, size] of loaded) {
+  if (!/\.(html|js|css|wasm|woff2)$/.test(name)) continue;
+  sent += size;
+  const file = `${directory}/${name}`;
+  gzip += packed(file, '.gz');
+  brotli += packed(file, '.br');
+}
+report('one load as sent (html, js, wasm, css, font)', `${(sent / 1000).toFixed(0)} KB`, '250 KB');
+report('  with gzip alone / with Brotli', `${(gzip / 1000).toFixed(0)} / ${(brotli / 1000).toFixed(0)} KB`, '250 KB');
+
 const loads = [];
 for (let i = 0; i < 5; ++i) {
   const page = await openPage();
   loads.push(await page.evaluate(() => window.numoraPage.firstScreenMs));
   await page.close();
 }
-report('first screen after the start of the load', `${median(loads).toFixed(0)} ms`, '300 ms');
+report('first screen after the start of the load', `${median(loads).toFixed(0)} ms`, '200 ms');
 
 const page = await openPage();
 await typeAndWait(page, 'N\r', 'How many quick pick');
@@ -87,7 +115,23 @@ report('  in the frame after the key (slowest of 20)', `frame ${Math.max(...keys
 
 await typeAndWait(page, '100000\r', 'print out of theses');
 const sets = await typeAndWait(page, 'N\r', 'see the numbers');
-report('10^5 sets made', `${(sets / 1000).toFixed(2)} s`, 'under 2 s');
+// The native build's whole run of 10^5 sets, in a folder of its own (it writes lotto.tmp there).
+const native = resolve('build/numora');
+if (existsSync(native)) {
+  const folder = mkdtempSync(join(tmpdir(), 'numora-bench-'));
+  const runs = [];
+  for (let i = 0; i < 3; ++i) {
+    const start = performance.now();
+    const run = spawnSync(native, [], { cwd: folder, input: 'N\n100000\nN\nN\nN\nN\nN\n', stdio: ['pipe', 'ignore', 'ignore'] });
+    if (run.status === 0) runs.push(performance.now() - start);
+  }
+  rmSync(folder, { recursive: true, force: true });
+  const nativeMs = runs.length > 0 ? median(runs) : NaN;
+  report('10^5 sets made (the native build\'s whole run)', `${(sets / 1000).toFixed(2)} s (${(nativeMs / 1000).toFixed(2)} s)`,
+    `${(3 * nativeMs / 1000).toFixed(2)} s`);
+} else {
+  report('10^5 sets made', `${(sets / 1000).toFixed(2)} s`, '3 times the native build (build/numora not built)');
+}
 await page.close();
 
 const breakPage = await openPage();
@@ -107,7 +151,7 @@ const broken = await breakPage.evaluate(async () => {
   clearInterval(timer);
   return { latency: performance.now() - start, longest };
 });
-report('Ctrl-C during 10^6 sets to "*Break*" on the screen', `${broken.latency.toFixed(0)} ms`, '200 ms');
+report('Ctrl-C during 10^6 sets to "*Break*" on the screen', `${broken.latency.toFixed(0)} ms`, '50 ms');
 report('longest the page waited for a turn meanwhile', `${broken.longest.toFixed(0)} ms`, 'a frame or two');
 report('numora.wasm', `${(statSync(`${directory}/numora.wasm`).size / 1024).toFixed(0)} KB`, 'under 300 KB');
 

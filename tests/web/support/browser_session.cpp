@@ -2,6 +2,8 @@
 // standard output, and its temporary files (the browser's profile) in a directory of the session's own.
 #include "support/browser_session.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -73,13 +75,17 @@ std::string MakeTemporaryDirectory() {
 
 }  // namespace
 
+std::string BrowserName() {
+  const char* browser = std::getenv("NUMORA_PAGE_BROWSER");
+  return browser != nullptr && std::string_view(browser) == "firefox" ? "firefox" : "chromium";
+}
+
 std::string MissingForPageTests() {
   if (access((kPageDir + "/index.html").c_str(), R_OK) != 0) {
     return "the page is not built (bash scripts/web.sh builds " + kPageDir + ")";
   }
   if (OnPath("node").empty()) return "node is not installed";
-  const char* browser = std::getenv("NUMORA_PAGE_BROWSER");
-  if (browser != nullptr && std::string_view(browser) == "firefox") {
+  if (BrowserName() == "firefox") {
     if (OnPath("firefox-esr").empty() && OnPath("firefox").empty()) {
       return "firefox-esr is not installed (apt-get install firefox-esr)";
     }
@@ -137,6 +143,7 @@ BrowserSession::BrowserSession(PageOptions options) {
 bool BrowserSession::OpenPage(PageOptions options) {
   std::string open = std::string("{\"op\":\"open\",\"file\":") + (options.from_disk ? "true" : "false") +
                      ",\"time\":" + (options.fixed_time.empty() ? "null" : Json(options.fixed_time)) +
+                     ",\"strict\":" + (options.strict_policy ? "true" : "false") +
                      ",\"width\":" + std::to_string(options.width) + ",\"height\":" + std::to_string(options.height) +
                      ",\"scale\":" + std::to_string(options.scale) + ",\"touch\":" + (options.touch ? "true" : "false") + "}";
   ready_ = Request(open) && Snapshot();
@@ -144,6 +151,12 @@ bool BrowserSession::OpenPage(PageOptions options) {
 }
 
 BrowserSession::~BrowserSession() {
+  // Whatever the test, nothing of the page may be refused by its policy.
+  if (ready_) {
+    for (const std::string& error : Errors()) {
+      if (error.starts_with("refused by the page's policy")) ADD_FAILURE() << error;
+    }
+  }
   if (to_driver_ >= 0) close(to_driver_);  // the end of its input ends the driver, which closes the browser
   if (driver_ > 0) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -346,6 +359,25 @@ bool BrowserSession::DownloadPrintJob(int job, const std::string& path) {
 
 bool BrowserSession::PrintViewPdf(int job, const std::string& path) {
   return Request("{\"op\":\"pdf\",\"job\":" + std::to_string(job) + ",\"path\":" + Json(path) + "}");
+}
+
+std::vector<std::string> BrowserSession::Errors() {
+  std::vector<std::string> lines;
+  Request("{\"op\":\"errors\"}", &lines);
+  return lines;
+}
+
+bool BrowserSession::SetNetwork(bool on) {
+  return Request(std::string("{\"op\":\"network\",\"on\":") + (on ? "true" : "false") + "}");
+}
+
+bool BrowserSession::Rebuild() { return Request("{\"op\":\"rebuild\"}"); }
+
+std::optional<std::vector<std::string>> BrowserSession::InstallabilityErrors() {
+  if (BrowserName() != "chromium") return std::nullopt;
+  std::vector<std::string> lines;
+  if (!Request("{\"op\":\"installability\"}", &lines)) return std::nullopt;
+  return lines;
 }
 
 std::string BrowserSession::Dump() const {

@@ -20,6 +20,9 @@ using e2e::CellColours;
 using e2e::CursorPosition;
 using e2e::Rgb;
 
+// The browser the tests run in: chromium or firefox (NUMORA_PAGE_BROWSER).
+std::string BrowserName();
+
 // Why the page tests cannot run on this machine (the page not built, no node, no browser, no npm
 // packages), or empty when they can.
 std::string MissingForPageTests();
@@ -28,6 +31,9 @@ struct PageOptions {
   bool from_disk = false;  // opened as file://, not from the local server
   // The browser's clock fixed at this time (UTC, the browser's time zone); empty leaves the real clock.
   std::string fixed_time = "2026-01-01T12:00:00Z";
+  // Served with the page's own Content-Security-Policy, as a strict host serves it (always so when the
+  // tests run with NUMORA_PAGE_STRICT=1).
+  bool strict_policy = false;
   // The window in CSS pixels (0: the browser's default), its device pixel ratio (0: 1), and a phone's
   // touch screen.
   int width = 0;
@@ -119,6 +125,15 @@ class BrowserSession {
   // Saves print job n (1 and up) as its download link offers it, or its printable view as the browser's PDF.
   bool DownloadPrintJob(int job, const std::string& path);
   bool PrintViewPdf(int job, const std::string& path);
+
+  // The page's uncaught errors and what its policy refused, since the last ask.
+  std::vector<std::string> Errors();
+  // The page's server gone (false: every request dropped) or back.
+  bool SetNetwork(bool on);
+  // The server sends the service worker of another build of the page from now on.
+  bool Rebuild();
+  // Why Chromium would not install the page as a web app (none: it would); nothing in another browser.
+  std::optional<std::vector<std::string>> InstallabilityErrors();
 
   // The screen with row numbers and the page's state, for failure messages.
   std::string Dump() const;

@@ -1,16 +1,16 @@
 // The browser side of the page tests: serves the built page on 127.0.0.1 (a plain static server on a free
 // port), drives Debian's chromium or firefox-esr headless through puppeteer-core (scripts/page_browser.mjs:
-// NUMORA_PAGE_BROWSER chooses), and answers the test's requests. NUMORA_PAGE_CSP, when set, is the
-// Content-Security-Policy header the server sends with every file.
+// NUMORA_PAGE_BROWSER chooses), and answers the test's requests. NUMORA_PAGE_STRICT=1: the server sends
+// the page's own Content-Security-Policy (src/platform/web/content_security_policy.txt) with every file.
 //
 // node page_driver.mjs PAGE_DIRECTORY. Requests come on standard input, one JSON object a line; each answer
 // is "ok N" or "error TEXT" on one line, N lines of payload after "ok". It ends at the end of its input,
 // closing the browser and the server.
 //
 // Requests:
-//   {"op":"open","file":false,"time":"2026-01-01T12:00:00Z"}  a fresh page, from the server or from disk; the
-//        page's clock (Date) fixed at the time (none: the real clock), in the time zone UTC; waits until the
-//        program runs
+//   {"op":"open","file":false,"time":"2026-01-01T12:00:00Z","strict":false}  a fresh page, from the server
+//        (with the page's policy when strict) or from disk; the page's clock (Date) fixed at the time (none:
+//        the real clock), in the time zone UTC; waits until the program runs
 //   {"op":"type","text":"..."}      the text typed into the terminal, as xterm.js sends keys
 //   {"op":"press","key":"Control+ArrowLeft"}  a key pressed on the keyboard (the browser's key events)
 //   {"op":"snapshot"}  line 1: phase, exit status, bells, cursor row, column, shape, visible, alternate screen,
@@ -32,19 +32,28 @@
 //   {"op":"insert","text":"..."}    text as a phone's keyboard (its input method) gives it
 //   {"op":"axe","job":1}   axe-core's violations on the page (or on print job 1's printable view), one
 //        "id: where" a line
-import { readFile, writeFile } from 'node:fs/promises';
+//   {"op":"network","on":false}  the server drops every request (as a network that is gone), or serves again
+//   {"op":"installability"}      Chromium's reasons why the page could not be installed as a web app
+//   {"op":"rebuild"}   the server sends a service worker of another build from now on
+import { mkdtemp, readdir, readFile, rename, rm } from 'node:fs/promises';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { launchBrowser } from '../../../scripts/page_browser.mjs';
-import { servePage } from '../../../scripts/serve_page.mjs';
+import { browserName, launchBrowser } from '../../../scripts/page_browser.mjs';
+import { pagePolicy, servePage } from '../../../scripts/serve_page.mjs';
 import { decodePng } from './png.mjs';
 
 const pageDirectory = process.argv[2];
 const kWaitMs = 15000;
 const kPollMs = 20;
 
-const server = await servePage(pageDirectory, 0, { policy: process.env.NUMORA_PAGE_CSP || '' });
-const browser = await launchBrowser();
+// Under NUMORA_PAGE_STRICT=1 every page is served with the page's own policy; otherwise a page is when it
+// asks for it.
+const strictAlways = process.env.NUMORA_PAGE_STRICT === '1';
+const server = await servePage(pageDirectory, 0);
+const downloads = await mkdtemp(join(tmpdir(), 'downloads-'));
+const browser = await launchBrowser(undefined, { downloads });
 let context = null;
 let page = null;
 const pageErrors = [];
@@ -86,7 +95,8 @@ function beforeThePage(fixedTime) {
 
 async function open(request) {
   if (context) await context.close();
-  context = await browser.createBrowserContext();
+  server.policy = strictAlways || request.strict ? pagePolicy() : '';
+  context = await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } });
   page = await context.newPage();
   page.on('pageerror', error => pageErrors.push(error.message));
   await page.evaluateOnNewDocument(beforeThePage, request.time ? new Date(request.time).getTime() : null);
@@ -108,6 +118,17 @@ async function press(key, where = '#terminal textarea') {
   for (const modifier of parts) await page.keyboard.down(modifier);
   await page.keyboard.press(main);
   for (const modifier of parts.reverse()) await page.keyboard.up(modifier);
+}
+
+// The printable view of job n, opened through its link, once it has loaded.
+async function openPrintView(job) {
+  const opened = new Promise(resolve => page.once('popup', resolve));
+  await page.click(`#print-job-${job} a.view`);
+  const view = await Promise.race([opened, new Promise((_, reject) =>
+    setTimeout(() => reject(new Error('the printable view did not open')), kWaitMs))]);
+  await waitInPage(view, () => document.readyState === 'complete' && document.querySelector('.sheet') !== null,
+    'the printable view');
+  return view;
 }
 
 function snapshot() {
@@ -147,27 +168,27 @@ function colours() {
   });
 }
 
-// The bytes the job's download link offers, under the name it gives them.
+// Job n through its download link: the browser saves it in the downloads folder under the name the link
+// gives it (Chromium as the context is told, Firefox as its profile is set up), and it is moved to the path.
 async function download(request) {
-  const offered = await page.evaluate(async selector => {
-    const link = document.querySelector(selector);
-    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-    let text = '';
-    for (const byte of bytes) text += String.fromCharCode(byte);
-    return { name: link.getAttribute('download'), base64: btoa(text) };
-  }, `#print-job-${request.job} a.download`);
-  if (!offered.name || !offered.name.endsWith('.txt')) throw new Error(`the link offers no text file (${offered.name})`);
-  await writeFile(request.path, Buffer.from(offered.base64, 'base64'));
+  const name = await page.$eval(`#print-job-${request.job} a.download`, link => link.getAttribute('download'));
+  if (!name || !/^[\w.-]+\.txt$/.test(name)) throw new Error(`the link offers no text file (${name})`);
+  const saved = join(downloads, name);
+  await rm(saved, { force: true });
+  await page.click(`#print-job-${request.job} a.download`);
+  const deadline = Date.now() + kWaitMs;
+  for (;;) {
+    const files = await readdir(downloads);
+    if (files.includes(name) && !files.some(file => file.startsWith(name) && file !== name)) break;
+    if (Date.now() > deadline) throw new Error(`the download of ${name} did not arrive (${files.join(' ')})`);
+    await new Promise(resolve => setTimeout(resolve, kPollMs));
+  }
+  await rename(saved, request.path);
   return [];
 }
 
 async function pdf(request) {
-  const opened = new Promise(resolve => page.once('popup', resolve));
-  await page.click(`#print-job-${request.job} a.view`);
-  const view = await Promise.race([opened, new Promise((_, reject) =>
-    setTimeout(() => reject(new Error('the printable view did not open')), kWaitMs))]);
-  await waitInPage(view, () => document.readyState === 'complete' && document.querySelector('.sheet') !== null,
-    'the printable view');
+  const view = await openPrintView(request.job);
   await view.pdf({ path: request.path, format: 'A4', preferCSSPageSize: true });
   await view.close();
   return [];
@@ -212,19 +233,9 @@ async function tap(request) {
   return [];
 }
 
-// axe-core's violations, on the page or on a print job's printable view.
-const require = createRequire(import.meta.url);
 async function axe(request) {
-  const source = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
-  let target = page;
-  if (request.job) {
-    const opened = new Promise(resolve => page.once('popup', resolve));
-    await page.click(`#print-job-${request.job} a.view`);
-    target = await Promise.race([opened, new Promise((_, reject) =>
-      setTimeout(() => reject(new Error('the printable view did not open')), kWaitMs))]);
-    await waitInPage(target, () => document.readyState === 'complete' && document.querySelector('.sheet') !== null,
-      'the printable view');
-  }
+  const source = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+  const target = request.job ? await openPrintView(request.job) : page;
   await target.evaluate(source);
   const found = await target.evaluate(async () => {
     const results = await window.axe.run(document);
@@ -261,6 +272,27 @@ async function answer(request) {
       await page.keyboard.sendCharacter(request.text);
       return [];
     case 'axe': return axe(request);
+    case 'rebuild': {
+      const worker = await readFile(join(pageDirectory, 'numora_sw.js'), 'utf8');
+      server.overrides.set('/numora_sw.js', worker.replace(/const kVersion = '[^']*'/, "const kVersion = 'another-build'"));
+      return [];
+    }
+    case 'network':
+      server.offline = !request.on;
+      return [];
+    case 'installability': {
+      if (browserName() !== 'chromium') throw new Error('installability is a check of Chromium\'s');
+      // In the browser's own profile: a private context never installs anything.
+      const own = await browser.defaultBrowserContext().newPage();
+      try {
+        await own.goto(page.url());
+        const session = await own.createCDPSession();
+        const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+        return installabilityErrors.map(error => error.errorId);
+      } finally {
+        await own.close();
+      }
+    }
     case 'errors':
       return [...pageErrors.splice(0), ...await page.evaluate(() => (window.numoraViolations || []).splice(0))];
     default: throw new Error(`unknown request ${request.op}`);

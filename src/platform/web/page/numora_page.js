@@ -141,20 +141,14 @@
   }
 
   // The printable view: one sheet per page, in a monospace font sized so that a manual line fits across
-  // and the manual fits on one sheet of Letter or A4.
+  // and the manual fits on one sheet of Letter or A4 (numora_print.css: a stylesheet beside the page, by
+  // its whole address, as the view's own address is a blob's).
+  const printStylesheet = new URL('numora_print.css', location.href).href;
   function printableView(number, pages) {
     const sheets = pages.map(page => `<pre class="sheet">${escapeHtml(page)}</pre>`).join('\n');
     return `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>NUMORA print job ${number}</title>
-<style>
-@page { size: auto; margin: 12mm; }
-body { margin: 0; background: #ffffff; color: #000000; }
-.sheet { font: 9pt/1.2 "DejaVu Sans Mono", "Courier New", monospace; margin: 0; white-space: pre; }
-.sheet + .sheet { break-before: page; }
-.hint { font: 14px sans-serif; color: #555555; margin: 1em 0; }
-@media screen { .sheet { padding: 12mm; border-bottom: 1px dashed #999999; } }
-@media print { .hint { display: none; } }
-</style></head>
+<link rel="stylesheet" href="${printStylesheet}"></head>
 <body><main><h1 class="hint">NUMORA print job ${number}: ${pages.length} page${pages.length === 1 ? '' : 's'}. Print it with Ctrl-P.</h1>
 ${sheets}
 </main></body></html>`;
@@ -307,6 +301,7 @@ ${sheets}
 
   async function open() {
     try {
+      await window.numoraHost.fontReady;
       await document.fonts.load('16px "NUMORA Mono"');
     } catch (error) {
       // Without the page's font the terminal uses the browser's monospace font.
