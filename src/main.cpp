@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "command_line.h"
 #include "console/line_input.h"
@@ -13,9 +14,11 @@
 #include "console/redirected_output.h"
 #include "console/screen.h"
 #include "console/screen_output.h"
+#include "console/standard_output.h"
 #include "devices/channels.h"
 #include "devices/printer.h"
 #include "ending.h"
+#include "errors/run_time_error.h"
 #include "numbers/random.h"
 #include "platform/system.h"
 #include "platform/vt/renderer.h"
@@ -38,7 +41,7 @@ std::unique_ptr<ScreenOutput> MakeScreenOutput(bool stdout_is_console, Screen& s
 
 int main(int argc, char** argv) {
   std::unique_ptr<System> system = MakeSystem();
-  StandardOutput& out = system->Output();
+  BlockStandardOutput out(system->OutputBytes());
   if (std::optional<int> status = AnswerCommandLine(argc, argv, out, system->Errors())) return *status;
   system->PrepareProcess();
   ConsoleSession& console = system->Console();
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
   ConsoleFound found;
   try {
     found = console.Open();
+    if (found.failure) RaiseError(kInitializationFailed, std::move(*found.failure));
   } catch (const RunTimeError& error) {
     return EndAfterStartupFailure(error, edges);
   }

@@ -22,6 +22,9 @@ constexpr uint8_t kStartupLayerGroup = 0x9A;  // the start-up layer's own messag
 // exit status the program ends with.
 constexpr uint8_t kOutsideEndGroup = 0x9C;
 
+// "Error during run-time initialization": the console could not be set up.
+constexpr ErrorKey kInitializationFailed{kStartupGroup, 1};
+
 // The error numbers the program's operations raise.
 enum ErrorNumber : uint8_t {
   kIllegalFunctionCall = 5,

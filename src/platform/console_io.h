@@ -9,6 +9,15 @@
 
 #include "platform/screen_image.h"
 
+// The system's standard output stream as it is: every byte given is written at once, in order, or the
+// system's words say why it could not be.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  // Writes all of bytes; false, with the system's words for why in cause, when it cannot.
+  virtual bool WriteAll(std::string_view bytes, std::string& cause) = 0;
+};
+
 // Standard output as a byte stream. Bytes are kept in order and reach the stream at Flush.
 class StandardOutput {
  public:

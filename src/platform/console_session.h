@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/console_io.h"
 #include "platform/screen_image.h"
@@ -16,13 +18,17 @@ struct ConsoleFound {
   bool stdout_is_console = false;  // StdoutIsConsole
   DisplayGeometry geometry;        // the text phase's size and the mode 9 capability
   RenderOptions render;            // how the display draws (colours, UTF-8, Linux console, size)
+  // Set when the console could not be set up: why, in the system's words (empty when it has none). The
+  // console is then to be given back at once.
+  std::optional<std::string> failure;
 };
 
 class ConsoleSession {
  public:
   virtual ~ConsoleSession() = default;
   // Finds the console and puts it in the program's modes. Without a display the geometry is 80 by 25,
-  // mode 9 capable. Raises "Error during run-time initialization" when the console cannot be set up.
+  // mode 9 capable. When the console cannot be set up, failure says so (the program then ends with "Error
+  // during run-time initialization").
   virtual ConsoleFound Open() = 0;
   // Gives the console back as found. Idempotent; the system also calls it on every way out it sees
   // (signals, the end of the process).

@@ -19,7 +19,8 @@ class System {
   // locale of the user taken). Called once, before the console session opens.
   virtual void PrepareProcess() = 0;
   virtual ConsoleSession& Console() = 0;
-  virtual StandardOutput& Output() = 0;
+  // Standard output as the system writes it; the program keeps its bytes and writes them in blocks.
+  virtual OutputStream& OutputBytes() = 0;
   virtual StandardError& Errors() = 0;
   // The local wall clock.
   virtual Clock& LocalClock() = 0;

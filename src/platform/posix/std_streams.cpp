@@ -9,30 +9,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "errors/run_time_error.h"
 #include "platform/posix/terminal.h"
 #include "platform/vt/renderer.h"
 
 namespace {
-constexpr size_t kOutputBlock = 64 * 1024;
 constexpr size_t kInputBlock = 4096;
 }  // namespace
 
-void FileStandardOutput::Write(std::string_view bytes) {
-  if (lost_) return;
-  buffer_.append(bytes);
-  if (buffer_.size() >= kOutputBlock) Flush();
-}
-
-void FileStandardOutput::Flush() {
-  if (lost_ || buffer_.empty()) return;
-  bool written = WriteAll(fd_, buffer_);
-  buffer_.clear();
-  if (!written) {
-    lost_ = true;
-    failure_cause_ = std::strerror(errno);
-    RaiseError(kDeviceIoError);
-  }
+bool FileOutputStream::WriteAll(std::string_view bytes, std::string& cause) {
+  if (::WriteAll(fd_, bytes)) return true;
+  cause = std::strerror(errno);
+  return false;
 }
 
 bool ByteKeySource::Fill(bool wait) {

@@ -1,5 +1,5 @@
-// Standard output, standard error and redirected standard input on Linux: output bytes written in blocks,
-// causes written at once, input bytes read in blocks and handed out one key at a time.
+// Standard output, standard error and redirected standard input on Linux: output bytes and causes written
+// as given, input bytes read in blocks and handed out one key at a time.
 #pragma once
 
 #include <string>
@@ -7,20 +7,14 @@
 #include "platform/console_io.h"
 #include "platform/posix/write_all.h"
 
-// Standard output: bytes are kept and written in blocks. When the stream can no longer be written the
-// first failure raises "Device I/O error" and later output is dropped, so the ending never hangs.
-class FileStandardOutput : public StandardOutput {
+// Standard output's descriptor: each piece written whole, or the C library's words for why it could not.
+class FileOutputStream : public OutputStream {
  public:
-  explicit FileStandardOutput(int fd) : fd_(fd) {}
-  void Write(std::string_view bytes) override;
-  void Flush() override;
-  std::string FailureCause() const override { return failure_cause_; }
+  explicit FileOutputStream(int fd) : fd_(fd) {}
+  bool WriteAll(std::string_view bytes, std::string& cause) override;
 
  private:
   int fd_;
-  std::string buffer_;
-  bool lost_ = false;
-  std::string failure_cause_;  // what the system said when the stream was lost
 };
 
 // True when the locale's character set is UTF-8: the C library's codeset, or where the C library could not

@@ -25,6 +25,7 @@ class PosixConsole final : public ConsoleSession {
   ConsoleFound Open() override {
     fds_ = FindTerminals();
     ConsoleFound found = OpenConsole(fds_);
+    if (found.failure) return found;
     if (fds_.display >= 0) display_.emplace(fds_.display);
     if (fds_.keyboard >= 0) {
       terminal_keys_ = std::make_unique<TerminalKeys>(fds_.keyboard, fds_.display, found.render.utf8);
@@ -56,7 +57,7 @@ class PosixSystem final : public System {
     ::PrepareProcess();
   }
   ConsoleSession& Console() override { return console_; }
-  StandardOutput& Output() override { return out_; }
+  OutputStream& OutputBytes() override { return out_; }
   StandardError& Errors() override { return errors_; }
   Clock& LocalClock() override { return clock_; }
   std::unique_ptr<PrinterPlatform> MakePrinters() override {
@@ -65,7 +66,7 @@ class PosixSystem final : public System {
 
  private:
   PosixConsole console_;
-  FileStandardOutput out_{STDOUT_FILENO};
+  FileOutputStream out_{STDOUT_FILENO};
   FileStandardError errors_{STDERR_FILENO};
   SystemClock clock_;
 };

@@ -39,7 +39,6 @@
 #include <ctime>
 #include <string>
 
-#include "errors/run_time_error.h"
 #include "platform/posix/std_streams.h"
 #include "platform/posix/write_all.h"
 #include "platform/vt/terminal_replies.h"
@@ -53,9 +52,6 @@ constexpr int kEndingSignals[] = {SIGQUIT};
 // up): noted, and taken by the program at its next look at the keys or wait; a second one ends it at once.
 constexpr int kEndAskingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-// "Error during run-time initialization".
-constexpr ErrorKey kInitializationFailed{kStartupGroup, 1};
 
 constexpr size_t kMaxSequenceBytes = 96;
 
@@ -392,13 +388,14 @@ std::optional<TerminalSize> QueryTerminalSize(int fd) {
 
 ConsoleFound OpenConsole(TerminalFds fds) {
   for (int signal_number : kEndAskingSignals) Install(signal_number, OnEndAsked, SA_RESTART, true);
+  ConsoleFound session;
   // A terminal that cannot move the cursor gets no byte at all: not even a question.
   if (fds.display >= 0) {
     if (std::string cause = CursorIncapableCause(std::getenv("TERM")); !cause.empty()) {
-      RaiseError(kInitializationFailed, std::move(cause));
+      session.failure = std::move(cause);
+      return session;
     }
   }
-  ConsoleFound session;
   session.stdin_is_console = fds.stdin_is_console;
   session.stdout_is_console = fds.stdout_is_console;
   TerminalSize size = QueryTerminalSize(fds.display).value_or(TerminalSize{kGridRows, kGridColumns});
@@ -410,7 +407,10 @@ ConsoleFound OpenConsole(TerminalFds fds) {
   state.display_fd = fds.display;
   state.keyboard_fd = fds.keyboard;
   if (fds.keyboard >= 0) {
-    if (tcgetattr(fds.keyboard, &state.saved_modes) != 0) RaiseError(kInitializationFailed);
+    if (tcgetattr(fds.keyboard, &state.saved_modes) != 0) {
+      session.failure.emplace();
+      return session;
+    }
     state.raw_modes = RawModes(state.saved_modes);
   }
   // Only a terminal that is also the keyboard is asked: its reply must come back to the program.
@@ -429,8 +429,9 @@ ConsoleFound OpenConsole(TerminalFds fds) {
   if (!exit_handler_registered) exit_handler_registered = std::atexit(RestoreConsole) == 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   session_open = 1;
-  if (fds.keyboard >= 0 && !SetModes(fds.keyboard, state.raw_modes)) RaiseError(kInitializationFailed);
-  if (fds.display >= 0 && !WriteStart()) RaiseError(kInitializationFailed);
+  if ((fds.keyboard >= 0 && !SetModes(fds.keyboard, state.raw_modes)) || (fds.display >= 0 && !WriteStart())) {
+    session.failure.emplace();
+  }
   return session;
 }
 

@@ -60,17 +60,12 @@ class PageConsole final : public ConsoleSession {
 
 // Standard output: in the page it is the console, so it carries only what the program sends around the
 // screen; the page keeps it for its console log.
-class PageStandardOutput final : public StandardOutput {
+class PageOutputStream final : public OutputStream {
  public:
-  void Write(std::string_view bytes) override { buffer_ += bytes; }
-  void Flush() override {
-    if (buffer_.empty()) return;
-    page::WriteStandardOutput(buffer_);
-    buffer_.clear();
+  bool WriteAll(std::string_view bytes, std::string&) override {
+    page::WriteStandardOutput(bytes);
+    return true;
   }
-
- private:
-  std::string buffer_;
 };
 
 // Standard error: the causes in plain words, shown by the page under its terminal.
@@ -85,14 +80,14 @@ class PageSystem final : public System {
  public:
   void PrepareProcess() override {}
   ConsoleSession& Console() override { return console_; }
-  StandardOutput& Output() override { return out_; }
+  OutputStream& OutputBytes() override { return out_; }
   StandardError& Errors() override { return errors_; }
   Clock& LocalClock() override { return clock_; }
   std::unique_ptr<PrinterPlatform> MakePrinters() override { return std::make_unique<PagePrinters>(); }
 
  private:
   PageConsole console_;
-  PageStandardOutput out_;
+  PageOutputStream out_;
   PageStandardError errors_;
   PageClock clock_;
 };

@@ -10,16 +10,14 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "errors/run_time_error.h"
 #include "platform/vt/renderer.h"
 #include "platform/windows/console_break.h"
 
 namespace {
-
-// "Error during run-time initialization".
-constexpr ErrorKey kInitializationFailed{kStartupGroup, 1};
 
 // The exit status of a program ended by Ctrl-C (as a shell tells SIGINT on Linux), when the control
 // handler has to end it itself.
@@ -39,11 +37,11 @@ constexpr SHORT kWidestBuffer = 32767;
 // on VT sequences (a troubleshooting switch; the tests run the screens through both displays with it).
 constexpr char kDisplayChoice[] = "NUMORA_CONSOLE";
 
-// Ends the start-up with "Error during run-time initialization", what failed and Windows' own words for it
-// (read right after the failing call) on standard error.
-[[noreturn]] void RaiseConsoleFailure(const char* what) {
+// Why the console could not be set up: what failed and Windows' own words for it (read right after the
+// failing call).
+std::string ConsoleFailure(const char* what) {
   const DWORD error = GetLastError();
-  RaiseError(kInitializationFailed, std::string(what) + ": " + SystemMessage(error));
+  return std::string(what) + ": " + SystemMessage(error);
 }
 
 // The console as found, and what the program set on it.
@@ -227,10 +225,11 @@ void ChooseDisplay() {
 // Keeps the modes found and sets the program's: the display chosen (VT output without the newline's
 // carriage return, or the console's cells), UTF-8 output, key records with Ctrl-C as a key and
 // window-size records.
-void EnterProgramModes() {
+// Gives why when a mode cannot be read or set.
+std::optional<std::string> EnterProgramModes() {
   if (state.display != nullptr) {
     if (!GetConsoleMode(state.display, &state.display_mode)) {
-      RaiseConsoleFailure("the console screen's mode cannot be read");
+      return ConsoleFailure("the console screen's mode cannot be read");
     }
     state.output_code_page = GetConsoleOutputCP();
     state.cursor_found = GetConsoleCursorInfo(state.display, &state.cursor);
@@ -246,13 +245,14 @@ void EnterProgramModes() {
   if (state.input != nullptr) {
     DWORD mode = ENABLE_WINDOW_INPUT | (state.input_mode & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE |
                                                             ENABLE_INSERT_MODE));
-    if (!SetConsoleMode(state.input, mode)) RaiseConsoleFailure("the console's input mode cannot be set");
+    if (!SetConsoleMode(state.input, mode)) return ConsoleFailure("the console's input mode cannot be set");
     // Wine's console takes its terminal's keys (echo off, keys as records) at the first look at the input;
     // one look now, before anything is drawn, so that keys typed meanwhile are neither echoed nor lost.
     INPUT_RECORD first{};
     DWORD count = 0;
     PeekConsoleInputW(state.input, &first, 1, &count);
   }
+  return std::nullopt;
 }
 
 // Runs a write of the display while the console is the program's; false once it has been given back.
@@ -336,16 +336,23 @@ ConsoleFound WindowsConsole::Open() {
   state.cells = false;
   if (!exit_handler_registered) exit_handler_registered = std::atexit(RestoreWindowsConsole) == 0;
   session_open.store(true);
-  EnterProgramModes();
+  found.failure = EnterProgramModes();
+  if (found.failure) return found;
   if (display != nullptr && state.cells) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(display, &info)) RaiseConsoleFailure("the console screen's size cannot be read");
+    if (!GetConsoleScreenBufferInfo(display, &info)) {
+      found.failure = ConsoleFailure("the console screen's size cannot be read");
+      return found;
+    }
     const COORD origin{info.srWindow.Left, info.srWindow.Top};
     cells_.emplace(display, origin, rows, columns, info.wAttributes, found.render.depth != ColourDepth::kNone,
                    state.under_wine, WhileConsoleIsTheProgramsRun);
   } else if (display != nullptr) {
     sink_.emplace(display, state.under_wine);
-    if (!sink_->Send(DisplayStartSequence(found.render))) RaiseConsoleFailure("the console screen cannot be written");
+    if (!sink_->Send(DisplayStartSequence(found.render))) {
+      found.failure = ConsoleFailure("the console screen cannot be written");
+      return found;
+    }
   }
   if (state.input != nullptr) console_keys_ = std::make_unique<ConsoleKeys>(state.input, display, state.breaks);
   return found;

@@ -3,11 +3,9 @@
 
 #include <algorithm>
 
-#include "errors/run_time_error.h"
 #include "platform/windows/console_break.h"
 
 namespace {
-constexpr size_t kOutputBlock = 64 * 1024;
 constexpr DWORD kInputBlock = 4096;
 }  // namespace
 
@@ -25,22 +23,10 @@ bool WriteAllTo(HANDLE handle, std::string_view bytes) {
   return true;
 }
 
-void HandleStandardOutput::Write(std::string_view bytes) {
-  if (lost_) return;
-  buffer_.append(bytes);
-  if (buffer_.size() >= kOutputBlock) Flush();
-}
-
-void HandleStandardOutput::Flush() {
-  if (lost_ || buffer_.empty()) return;
-  bool written = WriteAllTo(GetStdHandle(STD_OUTPUT_HANDLE), buffer_);
-  DWORD error = GetLastError();
-  buffer_.clear();
-  if (!written) {
-    lost_ = true;
-    failure_cause_ = SystemMessage(error);
-    RaiseError(kDeviceIoError);
-  }
+bool HandleOutputStream::WriteAll(std::string_view bytes, std::string& cause) {
+  if (WriteAllTo(GetStdHandle(STD_OUTPUT_HANDLE), bytes)) return true;
+  cause = SystemMessage(GetLastError());
+  return false;
 }
 
 void HandleStandardError::Write(std::string_view bytes) {

@@ -1,5 +1,5 @@
 // Standard output, standard error and redirected standard input on Windows handles: output bytes written
-// in blocks exactly as given (no line-end translation), causes written at once, input bytes read in
+// exactly as given (no line-end translation), causes written at once, input bytes read in
 // blocks and handed out one key at a time.
 #pragma once
 
@@ -11,18 +11,11 @@
 // Writes all of bytes to a file, pipe or console handle; false (GetLastError set) when it cannot.
 bool WriteAllTo(HANDLE handle, std::string_view bytes);
 
-// Standard output: bytes are kept and written in blocks. When the stream can no longer be written the
-// first failure raises "Device I/O error" and later output is dropped, so the ending never hangs.
-class HandleStandardOutput : public StandardOutput {
+// Standard output's handle: each piece written whole, exactly as given, or Windows' words for why it could
+// not.
+class HandleOutputStream : public OutputStream {
  public:
-  void Write(std::string_view bytes) override;
-  void Flush() override;
-  std::string FailureCause() const override { return failure_cause_; }
-
- private:
-  std::string buffer_;
-  bool lost_ = false;
-  std::string failure_cause_;
+  bool WriteAll(std::string_view bytes, std::string& cause) override;
 };
 
 // Standard error: each piece written at once, whole; on the console as UTF-16, so that the cause reads

@@ -37,7 +37,7 @@ class WindowsSystem final : public System {
     for (int stream : {0, 1, 2}) _setmode(stream, _O_BINARY);
   }
   ConsoleSession& Console() override { return console_; }
-  StandardOutput& Output() override { return out_; }
+  OutputStream& OutputBytes() override { return out_; }
   StandardError& Errors() override { return errors_; }
   Clock& LocalClock() override { return clock_; }
   std::unique_ptr<PrinterPlatform> MakePrinters() override {
@@ -46,7 +46,7 @@ class WindowsSystem final : public System {
 
  private:
   WindowsConsole console_;
-  HandleStandardOutput out_;
+  HandleOutputStream out_;
   HandleStandardError errors_;
   WindowsClock clock_;
 };

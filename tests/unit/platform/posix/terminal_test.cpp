@@ -22,7 +22,6 @@
 #include <thread>
 
 #include "common/pseudo_terminal.h"
-#include "errors/run_time_error.h"
 #include "platform/posix/terminal_keys.h"
 
 namespace {
@@ -342,13 +341,7 @@ TEST(TerminalSession, ATerminalThatCannotMoveTheCursorIsNotTouched) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
     termios found = ModesOf(pty.slave());
-    try {
-      OpenConsole(pty.Fds());
-      ADD_FAILURE() << "the session opened";
-    } catch (const RunTimeError& error) {
-      EXPECT_EQ(error.key(), (ErrorKey{kStartupGroup, 1}));
-      EXPECT_EQ(error.cause(), c.cause);
-    }
+    EXPECT_EQ(OpenConsole(pty.Fds()).failure, c.cause);
     RestoreConsole();
     EXPECT_EQ(pty.OutputSoFar(), "");
     ExpectSameModes(ModesOf(pty.slave()), found);
