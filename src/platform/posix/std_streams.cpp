@@ -12,63 +12,31 @@
 #include "platform/posix/terminal.h"
 #include "platform/vt/renderer.h"
 
-namespace {
-constexpr size_t kInputBlock = 4096;
-}  // namespace
-
 bool FileOutputStream::WriteAll(std::string_view bytes, std::string& cause) {
   if (::WriteAll(fd_, bytes)) return true;
   cause = std::strerror(errno);
   return false;
 }
 
-bool ByteKeySource::Fill(bool wait) {
-  if (ended_) return false;
+BlockRead ByteKeySource::ReadBlock(char* data, size_t size, bool wait) {
   if (!wait) {
     pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0) return false;
+    if (poll(&ready, 1, 0) <= 0) return {BlockRead::kNothing};
   }
   while (true) {
-    // A blocking read could not be cut short by a signal asking for the end: the wait is made first.
-    if (wait && !WaitReadable(fd_)) {
-      end_asked_ = true;
-      return false;
-    }
-    buffer_.resize(kInputBlock);
-    position_ = 0;
-    ssize_t got = read(fd_, buffer_.data(), kInputBlock);
+    if (wait && !WaitReadable(fd_)) return {BlockRead::kNothing};  // a signal asked for the end
+    ssize_t got = read(fd_, data, size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // An input left non-blocking by whoever started the program: nothing has come yet.
-      buffer_.clear();
-      if (!wait) return false;
+      if (!wait) return {BlockRead::kNothing};
       pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, -1) < 0 && errno != EINTR) got = -1;
-      else continue;
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return {BlockRead::kEnded};
+      continue;
     }
-    if (got <= 0) {
-      // The end of the input, or an input that can no longer be read, ends the answers.
-      ended_ = true;
-      buffer_.clear();
-      return false;
-    }
-    buffer_.resize(static_cast<size_t>(got));
-    return true;
+    if (got <= 0) return {BlockRead::kEnded};
+    return {BlockRead::kGot, static_cast<size_t>(got)};
   }
-}
-
-bool ByteKeySource::KeyWaiting() {
-  if (position_ < buffer_.size()) return true;
-  return Fill(false) || ended_;
-}
-
-Key ByteKeySource::ReadKey() {
-  if (position_ >= buffer_.size() && !Fill(true)) {
-    if (!end_asked_) return Key{KeyName::kEndOfInput, 0};
-    end_asked_ = false;
-    return Key{KeyName::kEndAsked, 0};
-  }
-  return CharacterKey(static_cast<uint8_t>(buffer_[position_++]));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/byte_keys.h"
 #include "platform/console_io.h"
 #include "platform/posix/write_all.h"
 
@@ -34,24 +35,15 @@ class FileStandardError : public StandardError {
   int fd_;
 };
 
-// Redirected standard input: each byte is the key of the same code; its end is KeyName::kEndOfInput.
-class ByteKeySource : public KeySource {
+// Redirected standard input's descriptor, read in blocks (see ByteKeys). A blocking read could not be cut
+// short by a signal asking for the end: a wait is made first, and that signal ends it.
+class ByteKeySource final : public ByteKeys {
  public:
   explicit ByteKeySource(int fd) : fd_(fd) {}
-  bool KeyWaiting() override;
-  // The next byte's key; kEndOfInput at the end, kEndAsked when a signal asking for the end cut the wait.
-  Key ReadKey() override;
-  // Bytes of a file or pipe are not typed ahead: nothing is discarded.
-  void DiscardTypeAhead() override {}
+
+ protected:
+  BlockRead ReadBlock(char* data, size_t size, bool wait) override;
 
  private:
-  // Reads the next block; waits for it only when wait is true. Gives false when nothing came.
-  bool Fill(bool wait);
-
   int fd_;
-  std::string buffer_;
-  size_t position_ = 0;
-  bool ended_ = false;
-  bool end_asked_ = false;  // the wait was cut short by a signal asking for the end
 };
-

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/byte_keys.h"
 #include "platform/console_io.h"
 #include "platform/windows/windows_text.h"
 
@@ -27,21 +28,9 @@ class HandleStandardError : public StandardError {
   bool ShowsUtf8() const override { return true; }
 };
 
-// Redirected standard input (a file, a pipe, the NUL device): each byte is the key of the same code; its
-// end is KeyName::kEndOfInput; a wait for a byte that the control handler woke for the break gives
-// KeyName::kEndAsked.
-class HandleByteKeys : public KeySource {
- public:
-  bool KeyWaiting() override;
-  Key ReadKey() override;
-  // Bytes of a file or pipe are not typed ahead: nothing is discarded.
-  void DiscardTypeAhead() override {}
-
- private:
-  // Reads the next block; waits for it only when wait is true. Gives false when nothing came.
-  bool Fill(bool wait);
-
-  std::string buffer_;
-  size_t position_ = 0;
-  bool ended_ = false;
+// Redirected standard input's handle (a file, a pipe, the NUL device), read in blocks (see ByteKeys); a
+// read that the control handler woke for the break is a wait cut short by the end asked for.
+class HandleByteKeys final : public ByteKeys {
+ protected:
+  BlockRead ReadBlock(char* data, size_t size, bool wait) override;
 };
