@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   WatchedKeys watched_keys(console.Keys(), console.KeysTyped());  // the printer's waits and the set loop watch them
   OutsideEndWatch keys(watched_keys, watched_keys, console);     // every look and wait takes an end asked for
 
-  Screen screen(found.geometry);
+  Screen screen(GeometryFor(found.display));
   if (shown != nullptr) {
     console.SetResizeHandler([&](int rows, int columns) {
       display.Resize(rows, columns);

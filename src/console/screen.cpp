@@ -18,6 +18,16 @@ constexpr bool IsScreenControl(uint8_t code) {
 
 }  // namespace
 
+DisplayGeometry GeometryFor(const DisplaySize& found) {
+  DisplayGeometry geometry{found.rows, found.columns, found.columns >= kGridColumns && found.rows >= kGridRows - 1};
+  if (!geometry.mode9_capable) {
+    geometry.incapable_cause = found.name + " is " + std::to_string(found.columns) + "x" +
+                               std::to_string(found.rows) + "; NUMORA needs at least " +
+                               std::to_string(kGridColumns) + "x" + std::to_string(kGridRows - 1);
+  }
+  return geometry;
+}
+
 Screen::Screen(DisplayGeometry startup)
     : ScreenImage(std::max(startup.rows, 1), std::max(startup.columns, 1)),
       startup_(startup),

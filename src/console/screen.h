@@ -15,6 +15,10 @@ struct TextViewport {
   int bottom = 24;
 };
 
+// The display's geometry at start-up: the text phase at the size found; mode 9 needs at least 80 by 24 cells
+// (the 25th row may be missing: the program's screen leaves it blank).
+DisplayGeometry GeometryFor(const DisplaySize& found);
+
 class Screen : public ScreenImage {
  public:
   explicit Screen(DisplayGeometry startup);

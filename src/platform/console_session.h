@@ -16,7 +16,7 @@
 struct ConsoleFound {
   bool stdin_is_console = false;   // StdinIsConsole
   bool stdout_is_console = false;  // StdoutIsConsole
-  DisplayGeometry geometry;        // the text phase's size and the mode 9 capability
+  DisplaySize display;             // the display's size (the program decides what it can show)
   RenderOptions render;            // how the display draws (colours, UTF-8, Linux console, size)
   // Set when the console could not be set up: why, in the system's words (empty when it has none). The
   // console is then to be given back at once.

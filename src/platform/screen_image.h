@@ -37,6 +37,14 @@ struct DisplayGeometry {
 constexpr int kGridRows = 25;
 constexpr int kGridColumns = 80;
 
+// The display as the system found it at start-up: its size in cells (80 by 25 where there is none) and what
+// the system calls it in a cause ("the terminal", "the console window").
+struct DisplaySize {
+  int rows = kGridRows;
+  int columns = kGridColumns;
+  std::string name = "the display";
+};
+
 // The EGA default palette of mode 9: colour index 0..15 to colour 0..63.
 constexpr std::array<uint8_t, 16> kDefaultPalette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 

@@ -77,6 +77,34 @@ TEST_F(ScreenTest, ModeNineRefusedLeavesTheTextPhase) {
   EXPECT_EQ(screen_.mode(), DisplayMode::kTextPhase);
 }
 
+// Mode 9 needs at least 80 by 24 cells; what stands in the way names the display as the system calls it.
+TEST(DisplayGeometry, ModeNineNeedsEightyByTwentyFour) {
+  struct Case {
+    const char* name;
+    DisplaySize found;
+    bool capable;
+    const char* cause;
+  };
+  const Case kCases[] = {
+      {"80 by 25", {25, 80, "the terminal"}, true, ""},
+      {"80 by 24 is enough", {24, 80, "the terminal"}, true, ""},
+      {"large", {60, 200, "the terminal"}, true, ""},
+      {"no display: 80 by 25", {}, true, ""},
+      {"79 columns", {24, 79, "the terminal"}, false, "the terminal is 79x24; NUMORA needs at least 80x24"},
+      {"23 rows", {23, 80, "the terminal"}, false, "the terminal is 80x23; NUMORA needs at least 80x24"},
+      {"a small console window", {20, 60, "the console window"}, false,
+       "the console window is 60x20; NUMORA needs at least 80x24"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DisplayGeometry geometry = GeometryFor(c.found);
+    EXPECT_EQ(geometry.rows, c.found.rows);
+    EXPECT_EQ(geometry.columns, c.found.columns);
+    EXPECT_EQ(geometry.mode9_capable, c.capable);
+    EXPECT_EQ(geometry.incapable_cause, c.cause);
+  }
+}
+
 TEST_F(ScreenTest, BlueOnLightGrey) {
   EnterMode9();
   EXPECT_EQ(screen_.palette()[0], 7);  // every empty cell and every background is light grey

@@ -369,17 +369,6 @@ std::string CursorIncapableCause(const char* term) {
   return {};
 }
 
-DisplayGeometry GeometryFor(int rows, int columns) {
-  bool large_enough = columns >= kGridColumns && rows >= kGridRows - 1;
-  DisplayGeometry geometry{rows, columns, large_enough};
-  if (!large_enough) {
-    geometry.incapable_cause = "the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
-                               "; NUMORA needs at least " + std::to_string(kGridColumns) + "x" +
-                               std::to_string(kGridRows - 1);
-  }
-  return geometry;
-}
-
 std::optional<TerminalSize> QueryTerminalSize(int fd) {
   winsize size = {};
   if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
@@ -400,7 +389,7 @@ ConsoleFound OpenConsole(TerminalFds fds) {
   session.stdout_is_console = fds.stdout_is_console;
   TerminalSize size = QueryTerminalSize(fds.display).value_or(TerminalSize{kGridRows, kGridColumns});
   session.render = RenderOptionsFromEnvironment(size.rows, size.columns);
-  if (fds.display >= 0) session.geometry = GeometryFor(size.rows, size.columns);
+  if (fds.display >= 0) session.display = DisplaySize{size.rows, size.columns, "the terminal"};
   if (fds.display < 0 && fds.keyboard < 0) return session;  // no terminal: 80 by 25, nothing to set up
 
   RestoreConsole();  // a session opened again gives the earlier one back first

@@ -36,9 +36,6 @@ TerminalFds FindTerminals();
 // locale stays in the C locale, while the terminal still shows UTF-8.
 RenderOptions RenderOptionsFromEnvironment(int rows, int columns);
 
-// The display's geometry for a terminal of that size.
-DisplayGeometry GeometryFor(int rows, int columns);
-
 // Why a terminal of that TERM (nullptr when TERM is not set) cannot show the program's screen: it declares
 // that it cannot move the cursor (dumb, or no TERM at all); with what to do about it. Empty for any other.
 std::string CursorIncapableCause(const char* term);

@@ -33,7 +33,6 @@ class PageConsole final : public ConsoleSession {
     ConsoleFound found;
     found.stdin_is_console = true;
     found.stdout_is_console = true;
-    found.geometry = DisplayGeometry{kGridRows, kGridColumns, true};
     found.render = RenderOptions{ColourDepth::kTrueColour, true, false, kGridRows, kGridColumns};
     restore_ = DisplayRestoreSequence(found.render);
     sink_.Send(DisplayStartSequence(found.render));

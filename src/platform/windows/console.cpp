@@ -124,17 +124,6 @@ std::optional<std::pair<int, int>> WindowSize(HANDLE screen) {
   return std::pair{info.srWindow.Bottom - info.srWindow.Top + 1, info.srWindow.Right - info.srWindow.Left + 1};
 }
 
-// The display's geometry for a window of that size: mode 9 wants at least 80 by 24.
-DisplayGeometry GeometryFor(int rows, int columns) {
-  DisplayGeometry geometry{rows, columns, columns >= kGridColumns && rows >= kGridRows - 1};
-  if (!geometry.mode9_capable) {
-    geometry.incapable_cause = "the console window is " + std::to_string(columns) + "x" + std::to_string(rows) +
-                               "; NUMORA needs at least " + std::to_string(kGridColumns) + "x" +
-                               std::to_string(kGridRows - 1);
-  }
-  return geometry;
-}
-
 // The console screen of the display: standard output when it is the console, else the console of
 // standard input opened for writing; nullptr for none.
 HANDLE FindDisplay(bool stdin_is_console, bool stdout_is_console) {
@@ -321,7 +310,7 @@ ConsoleFound WindowsConsole::Open() {
   HANDLE display = FindDisplay(found.stdin_is_console, found.stdout_is_console);
   auto [rows, columns] = WindowSize(display).value_or(std::pair{kGridRows, kGridColumns});
   found.render = RenderOptionsFor(rows, columns, TerminalTraits{nullptr, "truecolor", std::getenv("NO_COLOR"), true});
-  if (display != nullptr) found.geometry = GeometryFor(rows, columns);
+  if (display != nullptr) found.display = DisplaySize{rows, columns, "the console window"};
   // The break of a console the program was started from (Ctrl-C in its window) counts even when both
   // standard streams are redirected.
   InstallControlHandler();

@@ -292,30 +292,6 @@ TEST(TerminalSession, LinuxConsoleHasNoAlternateScreen) {
   EXPECT_NE(restore.find("\x1b[H"), std::string::npos);
 }
 
-TEST(TerminalSession, GeometryAndModeNineCapability) {
-  struct Case {
-    const char* name;
-    int rows, columns;
-    bool capable;
-    const char* cause;  // what stands in the way, for standard error
-  };
-  const Case kCases[] = {
-      {"80 by 25", 25, 80, true, ""},
-      {"80 by 24 is enough", 24, 80, true, ""},
-      {"large", 60, 200, true, ""},
-      {"79 columns", 24, 79, false, "the terminal is 79x24; NUMORA needs at least 80x24"},
-      {"23 rows", 23, 80, false, "the terminal is 80x23; NUMORA needs at least 80x24"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    DisplayGeometry geometry = GeometryFor(c.rows, c.columns);
-    EXPECT_EQ(geometry.rows, c.rows);
-    EXPECT_EQ(geometry.columns, c.columns);
-    EXPECT_EQ(geometry.mode9_capable, c.capable);
-    EXPECT_EQ(geometry.incapable_cause, c.cause);
-  }
-}
-
 // A terminal that declares it cannot move the cursor is sent nothing, its modes are left alone, and the
 // start-up fails with the cause and what to do.
 TEST(TerminalSession, ATerminalThatCannotMoveTheCursorIsNotTouched) {
@@ -353,32 +329,31 @@ TEST(TerminalSession, OpenTellsTheTerminalsSize) {
     const char* name;
     int rows, columns;
     const char* term;
-    DisplayGeometry expected;
+    int expected_rows, expected_columns;
   };
   const Case kCases[] = {
-      {"a wide terminal", 40, 132, "xterm", {40, 132, true}},
-      {"79 columns", 25, 79, "xterm", {25, 79, false}},
-      {"no size known: 80 by 25", 0, 0, "xterm", {25, 80, true}},
+      {"a wide terminal", 40, 132, "xterm", 40, 132},
+      {"79 columns", 25, 79, "xterm", 25, 79},
+      {"no size known: 80 by 25", 0, 0, "xterm", 25, 80},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TermSetting term(c.term);
     Pty pty(c.rows, c.columns);
     ASSERT_TRUE(pty.ok());
-    DisplayGeometry geometry = OpenConsole(pty.Fds()).geometry;
+    DisplaySize display = OpenConsole(pty.Fds()).display;
     pty.Answer();
     RestoreConsole();
-    EXPECT_EQ(geometry.rows, c.expected.rows);
-    EXPECT_EQ(geometry.columns, c.expected.columns);
-    EXPECT_EQ(geometry.mode9_capable, c.expected.mode9_capable);
+    EXPECT_EQ(display.rows, c.expected_rows);
+    EXPECT_EQ(display.columns, c.expected_columns);
+    EXPECT_EQ(display.name, "the terminal");
   }
 }
 
 TEST(TerminalSession, NoDisplayTouchesNothing) {
   ConsoleFound session = OpenConsole(TerminalFds{});
-  EXPECT_EQ(session.geometry.rows, 25);
-  EXPECT_EQ(session.geometry.columns, 80);
-  EXPECT_TRUE(session.geometry.mode9_capable);
+  EXPECT_EQ(session.display.rows, 25);
+  EXPECT_EQ(session.display.columns, 80);
   RestoreConsole();
 }
 
