@@ -21,7 +21,6 @@
 #include "errors/run_time_error.h"
 #include "numbers/random.h"
 #include "platform/system.h"
-#include "platform/vt/renderer.h"
 #include "services.h"
 
 namespace {
@@ -55,10 +54,7 @@ int main(int argc, char** argv) {
   }
 
   NoDisplay no_display;
-  std::unique_ptr<TerminalDisplay> terminal_display;
-  if (ByteSink* sink = console.DisplaySink()) terminal_display = std::make_unique<TerminalDisplay>(*sink, found.render);
-  Display* shown = console.CellDisplay();
-  if (shown == nullptr && terminal_display) shown = terminal_display.get();
+  Display* shown = console.ShownDisplay();
   Display& display = shown != nullptr ? *shown : no_display;
   WatchedKeys watched_keys(console.Keys(), console.KeysTyped());  // the printer's waits and the set loop watch them
   OutsideEndWatch keys(watched_keys, watched_keys, console);     // every look and wait takes an end asked for

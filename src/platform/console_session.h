@@ -1,7 +1,7 @@
 // The console session: what the system finds of the console at start (is standard output the console? is
 // standard input? the display's size and what it can draw), the program's modes on it while the program
-// runs, and the console given back as found on every way out. It hands out the display (its byte sink, or
-// a display of the system's own) and the keys.
+// runs, and the console given back as found on every way out. It hands out the display (drawn the system's
+// way) and the keys.
 #pragma once
 
 #include <functional>
@@ -10,14 +10,12 @@
 
 #include "platform/console_io.h"
 #include "platform/screen_image.h"
-#include "platform/vt/renderer.h"
 
 // What the session found when it opened.
 struct ConsoleFound {
   bool stdin_is_console = false;   // StdinIsConsole
   bool stdout_is_console = false;  // StdoutIsConsole
   DisplaySize display;             // the display's size (the program decides what it can show)
-  RenderOptions render;            // how the display draws (colours, UTF-8, Linux console, size)
   // Set when the console could not be set up: why, in the system's words (empty when it has none). The
   // console is then to be given back at once.
   std::optional<std::string> failure;
@@ -33,11 +31,9 @@ class ConsoleSession {
   // Gives the console back as found. Idempotent; the system also calls it on every way out it sees
   // (signals, the end of the process).
   virtual void Restore() = 0;
-  // Where the display's bytes go once open; nullptr when there is no display or it draws no bytes.
-  virtual ByteSink* DisplaySink() = 0;
-  // The display of a console that does not take VT bytes and is drawn by the system's own calls instead;
-  // nullptr where the display is drawn into DisplaySink (or there is none).
-  virtual Display* CellDisplay() { return nullptr; }
+  // The display once open, drawn the system's way (VT bytes to a terminal, or a console's cells by the
+  // system's own calls); nullptr when there is none.
+  virtual Display* ShownDisplay() = 0;
   // True when the console is a window of the program's own, which closes as soon as the program ends.
   virtual bool WindowClosesAtEnd() const { return false; }
   // Waits for one key on the console as given back (after Restore).

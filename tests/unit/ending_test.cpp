@@ -116,7 +116,7 @@ class FakeEndAskingConsole : public ConsoleSession {
  public:
   ConsoleFound Open() override { return {}; }
   void Restore() override {}
-  ByteSink* DisplaySink() override { return nullptr; }
+  Display* ShownDisplay() override { return nullptr; }
   KeySource& Keys() override { return keys; }
   bool KeysTyped() const override { return true; }
   void SetResizeHandler(std::function<void(int, int)>) override {}
@@ -166,7 +166,7 @@ class NotingConsole : public ConsoleSession {
   explicit NotingConsole(FakeStandardOutput& out) : out_(out) {}
   ConsoleFound Open() override { return {}; }
   void Restore() override { steps += "restore;"; }
-  ByteSink* DisplaySink() override { return nullptr; }
+  Display* ShownDisplay() override { return nullptr; }
   KeySource& Keys() override { return keys_; }
   bool KeysTyped() const override { return true; }
   void SetResizeHandler(std::function<void(int, int)>) override {}

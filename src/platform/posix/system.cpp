@@ -16,6 +16,7 @@
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_keys.h"
 #include "platform/posix/write_all.h"
+#include "platform/vt/renderer.h"
 
 namespace {
 
@@ -24,9 +25,12 @@ class PosixConsole final : public ConsoleSession {
  public:
   ConsoleFound Open() override {
     fds_ = FindTerminals();
-    ConsoleFound found = OpenConsole(fds_);
+    TerminalFound found = OpenConsole(fds_);
     if (found.failure) return found;
-    if (fds_.display >= 0) display_.emplace(fds_.display);
+    if (fds_.display >= 0) {
+      sink_.emplace(fds_.display);
+      display_.emplace(*sink_, found.render);
+    }
     if (fds_.keyboard >= 0) {
       terminal_keys_ = std::make_unique<TerminalKeys>(fds_.keyboard, fds_.display, found.render.utf8);
     }
@@ -34,7 +38,7 @@ class PosixConsole final : public ConsoleSession {
   }
   void Restore() override { RestoreConsole(); }
   EndAsked TakeEndAsked() override { return TakeEndSignal(); }
-  ByteSink* DisplaySink() override { return display_ ? &*display_ : nullptr; }
+  Display* ShownDisplay() override { return display_ ? &*display_ : nullptr; }
   KeySource& Keys() override { return terminal_keys_ ? static_cast<KeySource&>(*terminal_keys_) : byte_keys_; }
   bool KeysTyped() const override { return terminal_keys_ != nullptr; }
   void SetResizeHandler(std::function<void(int rows, int columns)> on_resize) override {
@@ -46,7 +50,8 @@ class PosixConsole final : public ConsoleSession {
  private:
   TerminalFds fds_;
   ByteKeySource byte_keys_{STDIN_FILENO};
-  std::optional<DescriptorSink> display_;
+  std::optional<DescriptorSink> sink_;
+  std::optional<TerminalDisplay> display_;  // draws into sink_
   std::unique_ptr<TerminalKeys> terminal_keys_;
 };
 

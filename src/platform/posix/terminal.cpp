@@ -375,9 +375,9 @@ std::optional<TerminalSize> QueryTerminalSize(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
-ConsoleFound OpenConsole(TerminalFds fds) {
+TerminalFound OpenConsole(TerminalFds fds) {
   for (int signal_number : kEndAskingSignals) Install(signal_number, OnEndAsked, SA_RESTART, true);
-  ConsoleFound session;
+  TerminalFound session;
   // A terminal that cannot move the cursor gets no byte at all: not even a question.
   if (fds.display >= 0) {
     if (std::string cause = CursorIncapableCause(std::getenv("TERM")); !cause.empty()) {

@@ -48,13 +48,16 @@ std::optional<TerminalSize> QueryTerminalSize(int fd);
 // enters the display's alternate screen (not on the Linux console), turns on the meta-sends-escape mode
 // (not on the Linux console), installs the signal handlers (those that note an end asked for, once, even
 // without any terminal)
-// and registers RestoreConsole with atexit. Without a display the geometry is 80 by 25, mode 9 capable;
-// without any terminal nothing is touched.
+// and registers RestoreConsole with atexit. Without a display the size is 80 by 25; without any terminal
+// nothing is touched.
 // The caller has called setlocale(LC_CTYPE, "") (the render options read the locale's codeset).
-// Raises "Error during run-time initialization" when the keyboard's modes cannot be read or set, or the
-// display cannot be written, and, before anything is sent or set, when the display's TERM cannot move the
-// cursor (CursorIncapableCause).
-ConsoleFound OpenConsole(TerminalFds fds);
+// Fails (failure set) when the keyboard's modes cannot be read or set, or the display cannot be written,
+// and, before anything is sent or set, with the cause when the display's TERM cannot move the cursor
+// (CursorIncapableCause).
+struct TerminalFound : ConsoleFound {
+  RenderOptions render;  // how the display draws here (colours, UTF-8, Linux console, size)
+};
+TerminalFound OpenConsole(TerminalFds fds);
 
 // Gives the terminal back as found (after SIGHUP, when it has hung up, only its keyboard's modes), after waiting
 // at most a second for the sentinel of the replies when it

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,9 +34,10 @@ class PageConsole final : public ConsoleSession {
     ConsoleFound found;
     found.stdin_is_console = true;
     found.stdout_is_console = true;
-    found.render = RenderOptions{ColourDepth::kTrueColour, true, false, kGridRows, kGridColumns};
-    restore_ = DisplayRestoreSequence(found.render);
-    sink_.Send(DisplayStartSequence(found.render));
+    const RenderOptions render{ColourDepth::kTrueColour, true, false, kGridRows, kGridColumns};
+    restore_ = DisplayRestoreSequence(render);
+    sink_.Send(DisplayStartSequence(render));
+    display_.emplace(sink_, render);
     open_ = true;
     return found;
   }
@@ -44,7 +46,7 @@ class PageConsole final : public ConsoleSession {
     open_ = false;
     sink_.Send(restore_);
   }
-  ByteSink* DisplaySink() override { return &sink_; }
+  Display* ShownDisplay() override { return display_ ? &*display_ : nullptr; }
   KeySource& Keys() override { return keys_; }
   bool KeysTyped() const override { return true; }
   // The page's terminal keeps its size.
@@ -52,6 +54,7 @@ class PageConsole final : public ConsoleSession {
 
  private:
   PageTerminalSink sink_;
+  std::optional<TerminalDisplay> display_;  // draws into sink_
   PageKeys keys_;
   std::string_view restore_;
   bool open_ = false;

@@ -309,7 +309,7 @@ ConsoleFound WindowsConsole::Open() {
   found.stdout_is_console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &output_mode) != 0;
   HANDLE display = FindDisplay(found.stdin_is_console, found.stdout_is_console);
   auto [rows, columns] = WindowSize(display).value_or(std::pair{kGridRows, kGridColumns});
-  found.render = RenderOptionsFor(rows, columns, TerminalTraits{nullptr, "truecolor", std::getenv("NO_COLOR"), true});
+  const RenderOptions render = RenderOptionsFor(rows, columns, TerminalTraits{nullptr, "truecolor", std::getenv("NO_COLOR"), true});
   if (display != nullptr) found.display = DisplaySize{rows, columns, "the console window"};
   // The break of a console the program was started from (Ctrl-C in its window) counts even when both
   // standard streams are redirected.
@@ -320,7 +320,7 @@ ConsoleFound WindowsConsole::Open() {
   state.input = found.stdin_is_console ? input : nullptr;
   state.input_mode = input_mode;
   state.display = display;
-  state.restore = DisplayRestoreSequence(found.render);
+  state.restore = DisplayRestoreSequence(render);
   state.under_wine = UnderWine();
   state.cells = false;
   if (!exit_handler_registered) exit_handler_registered = std::atexit(RestoreWindowsConsole) == 0;
@@ -334,14 +334,15 @@ ConsoleFound WindowsConsole::Open() {
       return found;
     }
     const COORD origin{info.srWindow.Left, info.srWindow.Top};
-    cells_.emplace(display, origin, rows, columns, info.wAttributes, found.render.depth != ColourDepth::kNone,
+    cells_.emplace(display, origin, rows, columns, info.wAttributes, render.depth != ColourDepth::kNone,
                    state.under_wine, WhileConsoleIsTheProgramsRun);
   } else if (display != nullptr) {
     sink_.emplace(display, state.under_wine);
-    if (!sink_->Send(DisplayStartSequence(found.render))) {
+    if (!sink_->Send(DisplayStartSequence(render))) {
       found.failure = ConsoleFailure("the console screen cannot be written");
       return found;
     }
+    terminal_.emplace(*sink_, render);
   }
   if (state.input != nullptr) console_keys_ = std::make_unique<ConsoleKeys>(state.input, display, state.breaks);
   return found;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/console_session.h"
+#include "platform/vt/renderer.h"
 #include "platform/windows/cell_display.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/std_streams.h"
@@ -35,8 +36,11 @@ class WindowsConsole final : public ConsoleSession {
  public:
   ConsoleFound Open() override;
   void Restore() override;
-  ByteSink* DisplaySink() override { return sink_ ? &*sink_ : nullptr; }
-  Display* CellDisplay() override { return cells_ ? &*cells_ : nullptr; }
+  // The console's cells where the console does not act on VT sequences, else VT bytes into sink_.
+  Display* ShownDisplay() override {
+    if (cells_) return &*cells_;
+    return terminal_ ? &*terminal_ : nullptr;
+  }
   bool WindowClosesAtEnd() const override;
   void AwaitKey() override;
   // The break of the control handler while standard input is redirected (with the console's input, it
@@ -51,6 +55,7 @@ class WindowsConsole final : public ConsoleSession {
  private:
   HandleByteKeys byte_keys_;
   std::optional<ConsoleSink> sink_;
+  std::optional<TerminalDisplay> terminal_;  // draws into sink_
   std::optional<ConsoleCellDisplay> cells_;
   std::unique_ptr<ConsoleKeys> console_keys_;
 };

@@ -135,7 +135,7 @@ TEST(TerminalSession, OpenSetsRawModesAndRestoreGivesBackTheExactModes) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   termios found = ModesOf(pty.slave());
-  ConsoleFound session = OpenConsole(pty.Fds());
+  TerminalFound session = OpenConsole(pty.Fds());
   termios raw = ModesOf(pty.slave());
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
@@ -279,7 +279,7 @@ TEST(TerminalSession, LinuxConsoleHasNoAlternateScreen) {
   TermSetting term("linux");
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  ConsoleFound session = OpenConsole(pty.Fds());
+  TerminalFound session = OpenConsole(pty.Fds());
   EXPECT_TRUE(session.render.linux_console);
   EXPECT_EQ(pty.OutputSoFar().find("1049"), std::string::npos);
   RestoreConsole();
@@ -351,7 +351,7 @@ TEST(TerminalSession, OpenTellsTheTerminalsSize) {
 }
 
 TEST(TerminalSession, NoDisplayTouchesNothing) {
-  ConsoleFound session = OpenConsole(TerminalFds{});
+  TerminalFound session = OpenConsole(TerminalFds{});
   EXPECT_EQ(session.display.rows, 25);
   EXPECT_EQ(session.display.columns, 80);
   RestoreConsole();
