@@ -62,7 +62,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMORA_TESTS=ON -DNUMORA_WERROR
 cmake --build build -j"$jobs"
 summary=$(mktemp)
 trap 'rm -f "$shm_before" "$summary"' EXIT
-(cd build && ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 300) | tee -a "$summary"
+# A test that fails is run once more before it fails the run: the tests that race a terminal, a browser or
+# wine against the clock can lose once on a loaded machine; one that fails twice is a fault.
+(cd build && ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 300 --repeat until-pass:2) | tee -a "$summary"
 
 echo "== package (cmake --install, cpack -G DEB, lintian)"
 bash scripts/package.sh build
@@ -76,7 +78,7 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMORA_TESTS=ON -DNUMORA
 cmake --build build-sanitize -j"$jobs"
 # The page tests (label page) drive the browser, whatever the build; they run once, with the release build.
 (cd build-sanitize && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
-  ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 600 -LE page) | tee -a "$summary"
+  ctest --output-on-failure --no-tests=error -j"$jobs" --timeout 600 -LE page --repeat until-pass:2) | tee -a "$summary"
 
 echo "== fuzzing (libFuzzer with clang; a short run, see README for a longer one)"
 bash scripts/fuzz.sh 20

@@ -8,7 +8,7 @@ class LineInput;
 class Channels;
 class RandomGenerator;
 class KeySource;
-class BreakWatch;
+class OutsideEndWatch;
 class Clock;
 
 struct Services {
@@ -20,7 +20,8 @@ struct Services {
   RandomGenerator& random;
   KeySource& keys;  // the keyboard, or redirected standard input
   Clock& clock;     // the local wall clock and the pause
-  // The keyboard looked at for the break during long work between two questions (the set loop); it
-  // keeps every other key for the next answer and never reads redirected input.
-  BreakWatch& break_watch;
+  // The keyboard looked at for the break during long work between two questions (the set loop), with the
+  // ends asked for from outside (console/outside_end.h); it keeps every other key for the next answer and
+  // never reads redirected input.
+  OutsideEndWatch& break_watch;
 };

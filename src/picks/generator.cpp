@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/outside_end.h"
 #include "console/print_statements.h"
 #include "console/screen_output.h"
 #include "devices/channels.h"
-#include "platform/console_io.h"
 #include "errors/run_time_error.h"
 #include "numbers/random.h"
 #include "picks/texts.h"

@@ -2,6 +2,11 @@
 // joined to a directory and resolved to the full path that the same-file checks compare, how a full
 // path splits into its directory and last part, and which two paths or name characters are the same.
 // Declared here, defined by each system's folder; none of them touches a file.
+//
+// The program's names are bytes of code page 437. Where the system's file names are bytes (Linux, the
+// page's memory store) a name is those bytes as they are; where they are characters (Windows' UTF-16
+// names) it is the code page 437 characters of those bytes. Both read the same for the program's own
+// names, which are ASCII.
 #pragma once
 
 #include <cstddef>

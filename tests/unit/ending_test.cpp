@@ -33,6 +33,20 @@ class NoPrinters : public PrinterPlatform {
   std::unique_ptr<PrinterDevice> OpenPort(int) override { return nullptr; }
 };
 
+// The ends asked for from outside, as the keys and the break watch meet them.
+class FakeEndAskingConsole : public ConsoleSession {
+ public:
+  ConsoleFound Open() override { return {}; }
+  void Restore() override {}
+  Display* ShownDisplay() override { return nullptr; }
+  KeySource& Keys() override { return keys; }
+  bool KeysTyped() const override { return true; }
+  void SetResizeHandler(std::function<void(int, int)>) override {}
+  EndAsked TakeEndAsked() override { return std::exchange(asked, EndAsked{}); }
+  FakeKeySource keys;
+  EndAsked asked;
+};
+
 // The services on fakes, with standard output the console.
 class EndingTest : public ::testing::Test {
  protected:
@@ -48,7 +62,9 @@ class EndingTest : public ::testing::Test {
   LineInput input_{output_, screen_, keys_, LineInputPolicy::For(true, true)};
   FakeClock clock_;
   RandomGenerator random_{clock_};
-  WatchedKeys break_watch_{keys_, false};
+  WatchedKeys watched_keys_{keys_, false};
+  FakeEndAskingConsole console_;
+  OutsideEndWatch break_watch_{watched_keys_, watched_keys_, console_};
   Services services_{screen_, output_, print_, input_, channels_, random_, keys_, clock_, break_watch_};
 };
 
@@ -110,20 +126,6 @@ TEST_F(EndingTest, AnEndAskedForFromOutsideEndsAtOnceWithItsStatus) {
   EXPECT_EQ(keys_.discards, 0) << "no key wait";
   EXPECT_TRUE(keys_.KeyWaiting()) << "no key was taken";
 }
-
-// The ends asked for from outside, as the keys and the break watch meet them.
-class FakeEndAskingConsole : public ConsoleSession {
- public:
-  ConsoleFound Open() override { return {}; }
-  void Restore() override {}
-  Display* ShownDisplay() override { return nullptr; }
-  KeySource& Keys() override { return keys; }
-  bool KeysTyped() const override { return true; }
-  void SetResizeHandler(std::function<void(int, int)>) override {}
-  EndAsked TakeEndAsked() override { return std::exchange(asked, EndAsked{}); }
-  FakeKeySource keys;
-  EndAsked asked;
-};
 
 TEST(OutsideEndWatch, TheInterruptIsTheBreakAndAnyOtherEndsWithItsStatus) {
   struct Case {

@@ -60,7 +60,14 @@ TEST_F(PageScreenSize, BlankGreyShowsNoSeamAndBoxLinesJoinAtEveryScaling) {
     ASSERT_TRUE(session.OpenPage(Scaled(scale))) << session.Failure();
     ASSERT_NO_FATAL_FAILURE(e2e::StartAtCountQuestion(session));
     session.Settle();
+    // A loaded machine may paint the new scaling late: the picture is taken again until it is all grey or
+    // the wait ends; a seam stays, so it still fails.
     CellsPicture blank = session.Picture(kCountRow + 2, 2, 25, 79);
+    session.WaitUntil([&] {
+      if (blank.height > 0 && blank.not_grey == 0) return true;
+      blank = session.Picture(kCountRow + 2, 2, 25, 79);
+      return blank.height > 0 && blank.not_grey == 0;
+    });
     EXPECT_GT(blank.height, 0) << session.Failure();
     EXPECT_EQ(blank.not_grey, 0) << "pixels other than #AAAAAA in the blank grey rows " << kCountRow + 2
                                  << " to 25, at " << blank.width << " by " << blank.height;
