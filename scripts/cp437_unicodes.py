@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # The Unicode characters of code page 437's 256 glyphs, as the display's table holds them
-# (src/platform/vt/cp437.cpp), written as pyftsubset's --unicodes list: U+0020,U+263A,...
+# (src/platform/shared/vt/cp437.cpp), written as pyftsubset's --unicodes list: U+0020,U+263A,...
 import re
 import sys
 

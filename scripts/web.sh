@@ -40,8 +40,8 @@ cmake --build build-web -j"$(nproc)" --target numora
 # The font: DejaVu Sans Mono with the glyphs of code page 437 alone (the characters the program shows),
 # its metrics whole, so that the box lines join; made again when the glyph table changes.
 subset=build-web/numora_mono.woff2
-if [ ! -f "$subset" ] || [ src/platform/vt/cp437.cpp -nt "$subset" ] || [ scripts/cp437_unicodes.py -nt "$subset" ]; then
-  "$python" -m fontTools.subset "$font" --unicodes="$("$python" scripts/cp437_unicodes.py src/platform/vt/cp437.cpp)" \
+if [ ! -f "$subset" ] || [ src/platform/shared/vt/cp437.cpp -nt "$subset" ] || [ scripts/cp437_unicodes.py -nt "$subset" ]; then
+  "$python" -m fontTools.subset "$font" --unicodes="$("$python" scripts/cp437_unicodes.py src/platform/shared/vt/cp437.cpp)" \
     --layout-features= --hinting --flavor=woff2 --output-file="$subset.new" 2>/dev/null
   mv "$subset.new" "$subset"
 fi

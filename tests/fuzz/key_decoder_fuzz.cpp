@@ -16,7 +16,7 @@
 
 #include "platform/console_io.h"
 #include "fuzz_support.h"
-#include "platform/vt/key_decoder.h"
+#include "platform/shared/vt/key_decoder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/posix/terminal.h"
-#include "platform/vt/renderer.h"
+#include "platform/shared/vt/renderer.h"
 
 bool FileOutputStream::WriteAll(std::string_view bytes, std::string& cause) {
   if (::WriteAll(fd_, bytes)) return true;

@@ -16,7 +16,7 @@
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_keys.h"
 #include "platform/posix/write_all.h"
-#include "platform/vt/renderer.h"
+#include "platform/shared/vt/renderer.h"
 
 namespace {
 

@@ -41,7 +41,7 @@
 
 #include "platform/posix/std_streams.h"
 #include "platform/posix/write_all.h"
-#include "platform/vt/terminal_replies.h"
+#include "platform/shared/vt/terminal_replies.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/console_session.h"
 #include "platform/screen_image.h"
-#include "platform/vt/renderer.h"
+#include "platform/shared/vt/renderer.h"
 
 // The terminals of the program: file descriptors, -1 for none.
 struct TerminalFds {

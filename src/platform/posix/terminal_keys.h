@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/console_io.h"
-#include "platform/vt/key_decoder.h"
+#include "platform/shared/vt/key_decoder.h"
 
 class TerminalKeys : public KeySource {
  public:

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/vt/cp437.h"
+#include "platform/shared/vt/cp437.h"
 
 namespace {
 constexpr char kFormFeed = '\f';

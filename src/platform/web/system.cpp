@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vt/renderer.h"
+#include "platform/shared/vt/renderer.h"
 #include "platform/web/clock.h"
 #include "platform/web/page.h"
 #include "platform/web/page_keys.h"

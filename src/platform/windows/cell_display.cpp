@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/vt/colours.h"
-#include "platform/vt/cp437.h"
+#include "platform/shared/vt/colours.h"
+#include "platform/shared/vt/cp437.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vt/renderer.h"
+#include "platform/shared/vt/renderer.h"
 #include "platform/windows/console_break.h"
 
 namespace {

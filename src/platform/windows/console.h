@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/console_session.h"
-#include "platform/vt/renderer.h"
+#include "platform/shared/vt/renderer.h"
 #include "platform/windows/cell_display.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/std_streams.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <iterator>
 
-#include "platform/vt/cp437.h"
+#include "platform/shared/vt/cp437.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/path_parts.h"
-#include "platform/vt/cp437.h"
+#include "platform/shared/vt/cp437.h"
 #include "platform/windows/windows_text.h"
 
 namespace {

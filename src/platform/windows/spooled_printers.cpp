@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/vt/cp437.h"
+#include "platform/shared/vt/cp437.h"
 #include "platform/windows/printer_port.h"
 
 namespace {

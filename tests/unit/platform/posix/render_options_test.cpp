@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/posix/terminal.h"
-#include "platform/vt/renderer.h"
+#include "platform/shared/vt/renderer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tests of the colour mapping: EGA colours as RGB and their nearest entries on 256- and 16-colour terminals.
-#include "platform/vt/colours.h"
+#include "platform/shared/vt/colours.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the code page 437 glyph table, its reverse for typed characters, and UTF-8 encoding.
-#include "platform/vt/cp437.h"
+#include "platform/shared/vt/cp437.h"
 
 #include <gtest/gtest.h>
 

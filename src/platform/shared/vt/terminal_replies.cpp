@@ -1,6 +1,6 @@
 // The terminal's replies read byte by byte: the body of a string or a sequence up to its end, the cursor
 // style a report tells, and the introducers found among keys.
-#include "platform/vt/terminal_replies.h"
+#include "platform/shared/vt/terminal_replies.h"
 
 namespace {
 

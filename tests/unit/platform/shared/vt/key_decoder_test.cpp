@@ -1,7 +1,7 @@
 // Tests of the terminal key decoder: the sequences of each terminal, Alt, the lone Esc and its timing,
 // broken and endless sequences, the terminal's replies however split and however long, random bytes, and
 // UTF-8 typed characters.
-#include "platform/vt/key_decoder.h"
+#include "platform/shared/vt/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Code page 437: the glyph table of the display's character set, its reverse for typed characters, and
 // UTF-8 encoding.
-#include "platform/vt/cp437.h"
+#include "platform/shared/vt/cp437.h"
 
 #include <array>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/console_io.h"
-#include "platform/vt/colours.h"
+#include "platform/shared/vt/colours.h"
 
 // What the terminal can show.
 struct RenderOptions {

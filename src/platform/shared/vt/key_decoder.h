@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/console_io.h"
-#include "platform/vt/terminal_replies.h"
+#include "platform/shared/vt/terminal_replies.h"
 
 class KeyDecoder {
  public:

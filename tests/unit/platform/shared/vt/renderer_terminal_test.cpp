@@ -1,6 +1,6 @@
 // Tests of the terminal display's own traffic with the terminal: waiting on a slow terminal (through the
 // Linux descriptor sink), the start and restore sequences, and the options from what the terminal tells.
-#include "platform/vt/renderer.h"
+#include "platform/shared/vt/renderer.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -15,8 +15,8 @@
 #include "console/screen.h"
 #include "console_fakes.h"
 #include "platform/posix/write_all.h"
-#include "platform/vt/colours.h"
-#include "platform/vt/virtual_terminal.h"
+#include "platform/shared/vt/colours.h"
+#include "platform/shared/vt/virtual_terminal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vt/cp437.h"
+#include "platform/shared/vt/cp437.h"
 
 class VirtualTerminal {
  public:

@@ -22,13 +22,13 @@
 //   CSI 2 SP q, CSI 4 SP q, CSI 0 SP q    cursor shape steady block, steady underline, the user's own
 //   CSI ? 2 c, CSI ? 4 c, CSI ? 6 c, CSI ? 0 c   Linux console cursor underline, lower half, block, default
 //   BEL (7)           the bell
-#include "platform/vt/renderer.h"
+#include "platform/shared/vt/renderer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "platform/vt/cp437.h"
+#include "platform/shared/vt/cp437.h"
 
 namespace {
 

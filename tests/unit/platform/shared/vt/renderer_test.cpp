@@ -1,7 +1,7 @@
 // Tests of the terminal display: the screen model drawn into a libvterm terminal through a socket that
 // keeps each write apart, checked as text, colours and cursor; the bytes each update costs; resizing,
 // small terminals, the Linux console's cursor shapes and a terminal that goes away.
-#include "platform/vt/renderer.h"
+#include "platform/shared/vt/renderer.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,9 +18,9 @@
 #include "console/screen.h"
 #include "console_fakes.h"
 #include "platform/posix/write_all.h"
-#include "platform/vt/colours.h"
-#include "platform/vt/cp437.h"
-#include "platform/vt/virtual_terminal.h"
+#include "platform/shared/vt/colours.h"
+#include "platform/shared/vt/cp437.h"
+#include "platform/shared/vt/virtual_terminal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The colours the display can draw: the EGA numbering as RGB and the nearest entries of the 256-colour and
 // 16-colour terminal tables.
-#include "platform/vt/colours.h"
+#include "platform/shared/vt/colours.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // Decoding of terminal keyboard bytes into PC keys: the tables of the terminals' key sequences, the
 // terminal's replies that come among them while they are expected, and the decoder that walks the bytes
 // held, one key at a time.
-#include "platform/vt/key_decoder.h"
+#include "platform/shared/vt/key_decoder.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "platform/vt/cp437.h"
+#include "platform/shared/vt/cp437.h"
 
 namespace {
 
