@@ -48,6 +48,8 @@ class WineWindow : public faults::RunDirectories {
     if (std::string(NUMORA_CONSOLE_PEEK_EXE).empty()) GTEST_SKIP() << "console_peek.exe was not built (no mingw-w64)";
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no X server for wine's window (apt-get install xvfb)";
     directory_ = Directory();
+    struct stat found {};
+    socket_directory_made_ = stat(kSocketDirectory, &found) != 0;
     // A display number no other X server holds.
     for (int number = 90; number < 140 && display_.empty(); ++number) {
       std::string lock = "/tmp/.X";
@@ -75,6 +77,9 @@ class WineWindow : public faults::RunDirectories {
   void TearDown() override {
     // Asked to end, the X server removes its lock and socket from /tmp.
     if (x_server_ && kill(x_server_->pid(), SIGTERM) == 0 && !x_server_->WaitForExit(kWindowWait)) x_server_->Kill();
+    // The sockets' directory that this X server made goes with it, when nothing else is in it.
+    if (socket_directory_made_) rmdir(kSocketDirectory);
+    RunDirectories::TearDown();
   }
 
   // Runs console_peek.exe with the words; true when it says it is done.
@@ -113,7 +118,9 @@ class WineWindow : public faults::RunDirectories {
     return std::nullopt;
   }
 
+  static constexpr const char* kSocketDirectory = "/tmp/.X11-unix";
   std::string directory_;
+  bool socket_directory_made_ = false;  // /tmp/.X11-unix was not there before this test's X server
   std::string display_;
   std::unique_ptr<ProgramProcess> x_server_;
 };
