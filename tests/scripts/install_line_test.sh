@@ -7,6 +7,12 @@ packages=$(cd "$(dirname "$0")/../.." && pwd)/scripts/packages.sh
 missing=numora-no-such-package
 probe=(bash -c 'source "$1" && install_missing "$2"' probe "$packages" "$missing")
 if [ "$(id -u)" -eq 0 ]; then
+  # nobody may not read the clone (under /root, say): it gets a copy of the script in a directory of its own.
+  copy=$(mktemp -d)
+  trap 'rm -rf "$copy"' EXIT
+  chmod 0755 "$copy"
+  install -m 0644 "$packages" "$copy/packages.sh"
+  probe=(bash -c 'source "$1" && install_missing "$2"' probe "$copy/packages.sh" "$missing")
   probe=(setpriv --reuid=65534 --regid=65534 --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "${probe[@]}")
 elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
   echo "this user has sudo without a password: install_missing would install, not name the packages" >&2
