@@ -13,14 +13,6 @@
 namespace web {
 namespace {
 
-using e2e::kContinuePrompt;
-using e2e::kCountPrompt;
-using e2e::kPrinterPrompt;
-using e2e::kReviewPrompt;
-using e2e::kSixPrompt;
-using e2e::kStartPrompt;
-using e2e::kStatsPrompt;
-
 const std::string kFocused = "document.activeElement === window.numoraPage.terminal.textarea ? 'terminal' : document.activeElement.id";
 
 using PageAccess = PageTest;

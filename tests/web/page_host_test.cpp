@@ -18,8 +18,6 @@
 namespace web {
 namespace {
 
-using e2e::kStartPrompt;
-
 using PageHost = PageTest;
 
 // How long a service worker may take to keep the page's files and take the page, on a loaded machine.

@@ -11,9 +11,6 @@
 namespace web {
 namespace {
 
-using e2e::kCountPrompt;
-using e2e::kStartPrompt;
-
 // One step of typing: text typed as it is, or (starting with '@') a key pressed by its browser name.
 void Type(BrowserSession& session, const std::vector<std::string>& steps) {
   for (const std::string& step : steps) {

@@ -15,12 +15,6 @@
 namespace web {
 namespace {
 
-using e2e::kContinuePrompt;
-using e2e::kCountPrompt;
-using e2e::kPrinterPrompt;
-using e2e::kReviewPrompt;
-using e2e::kStatsPrompt;
-
 // A directory of the test's own, removed at its end.
 class TemporaryDirectory {
  public:

@@ -10,10 +10,6 @@
 namespace web {
 namespace {
 
-using e2e::kCountPrompt;
-using e2e::kPrinterPrompt;
-using e2e::kReviewPrompt;
-
 // The top row of the text viewport below the banner, where the cursor stands while the sets are made.
 constexpr int kViewportTopRow = 6;
 

@@ -13,14 +13,6 @@
 namespace web {
 namespace {
 
-using e2e::kContinuePrompt;
-using e2e::kCountPrompt;
-using e2e::kPrinterPrompt;
-using e2e::kReviewPrompt;
-using e2e::kSixPrompt;
-using e2e::kStartPrompt;
-using e2e::kStatsPrompt;
-
 // The common display scalings: desktops at 100 to 175 %, HiDPI laptops, phones.
 constexpr double kScalings[] = {1, 1.25, 1.5, 1.75, 2, 2.75, 3};
 

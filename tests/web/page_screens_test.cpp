@@ -15,14 +15,6 @@ namespace web {
 namespace {
 
 using namespace e2e::keys;
-using e2e::kContinuePrompt;
-using e2e::kCountPrompt;
-using e2e::kPausePrompt;
-using e2e::kPrinterPrompt;
-using e2e::kReviewPrompt;
-using e2e::kSixPrompt;
-using e2e::kStartPrompt;
-using e2e::kStatsPrompt;
 
 using PageScreens = PageTest;
 

@@ -21,6 +21,15 @@ using e2e::SetRow;
 using e2e::ShowsAnswer;
 using e2e::TallyTableRows;
 using e2e::Trimmed;
+// The questions, as every page test waits for them.
+using e2e::kContinuePrompt;
+using e2e::kCountPrompt;
+using e2e::kPausePrompt;
+using e2e::kPrinterPrompt;
+using e2e::kReviewPrompt;
+using e2e::kSixPrompt;
+using e2e::kStartPrompt;
+using e2e::kStatsPrompt;
 
 // The noon of the browser's fixed clock, in hundredths of a second since midnight.
 constexpr int kNoonHundredths = 12 * 3600 * 100;
